@@ -1,0 +1,39 @@
+// How setbyte starts and ends: the start check, the normal end, and the
+// run-time error that ends it with a report.
+#ifndef SETBYTE_SETTER_PROGRAM_END_H
+#define SETBYTE_SETTER_PROGRAM_END_H
+
+#include <cstdint>
+
+namespace setter {
+
+// An error number and the program location that raised it.
+struct RunTimeError {
+    unsigned short number;
+    std::int32_t location;
+};
+
+// The longest report: "Error", two number fields and the text between them.
+constexpr unsigned max_report_length = 5 + 6 + 12 + 11;
+
+struct ErrorReport {
+    unsigned length = 0;
+    char text[max_report_length];
+};
+
+// Composes the report of `error`, for example "Error 6 at pgm-ctr: 356".
+void compose_error_report(RunTimeError error, ErrorReport& report);
+
+// Returns when the system is new enough and the program has the memory it
+// needs; otherwise writes why and ends the process with exit code 0.
+void run_start_check();
+
+// Ends setbyte with exit code 0.
+[[noreturn]] void end_normally();
+
+// Shows the report of `error`, then ends normally.
+[[noreturn]] void end_with_run_time_error(RunTimeError error);
+
+}  // namespace setter
+
+#endif

@@ -1,0 +1,41 @@
+// setbyte: stores the number in its command tail, 0 to 255, in the value
+// cell. Every byte of the tail that is not a decimal digit is passed over.
+#include <cstdint>
+
+#include "command_tail.h"
+#include "decimal_conversion.h"
+#include "platform.h"
+#include "program_end.h"
+
+namespace {
+
+constexpr short largest_storable = 255;
+
+// Where the conversion overflow is raised, as the error report shows it.
+constexpr std::int32_t conversion_check_location = 356;
+
+// The store was refused, a failure that must not pass for success.
+constexpr unsigned char store_refused_status = 1;
+
+}  // namespace
+
+const char platform::program_name[] = "setbyte";
+
+void platform::program_main() {
+    setter::run_start_check();
+
+    setter::TailBuffer tail;
+    setter::read_command_tail(tail);
+    setter::DigitString digits;
+    setter::collect_digits(tail, digits);
+    if (digits.length == 0) setter::end_normally();
+
+    const setter::Conversion conversion = setter::convert_decimal(digits);
+    if (conversion.error != 0)
+        setter::end_with_run_time_error({conversion.error, conversion_check_location});
+    if (conversion.value > largest_storable) setter::end_normally();
+
+    if (!platform::store_cell(static_cast<unsigned char>(conversion.value)))
+        platform::exit_process(store_refused_status);
+    setter::end_normally();
+}

@@ -1,0 +1,50 @@
+#include "decimal_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+setter::Conversion convert(const std::string& text) {
+    setter::DigitString digits;
+    digits.length = static_cast<unsigned>(text.size());
+    std::memcpy(digits.digits, text.data(), text.size());
+    return setter::convert_decimal(digits);
+}
+
+struct ValueCase {
+    std::string digits;
+    short value;
+};
+
+class ConvertsExactly : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ConvertsExactly, ToTheDecimalValue) {
+    const setter::Conversion result = convert(GetParam().digits);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.value, GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ConvertsExactly,
+    testing::Values(ValueCase{"0", 0}, ValueCase{std::string(128, '0'), 0},
+                    ValueCase{"42", 42}, ValueCase{"007", 7},
+                    ValueCase{std::string(20, '0') + "255", 255},
+                    ValueCase{std::string(127, '0') + "7", 7}, ValueCase{"256", 256},
+                    ValueCase{"32767", 32767}, ValueCase{"0032767", 32767}));
+
+class Overflows : public testing::TestWithParam<std::string> {};
+
+TEST_P(Overflows, WithErrorSixAndNeverWraps) {
+    EXPECT_EQ(convert(GetParam()).error, setter::overflow_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Overflows,
+    testing::Values("32768", "0032768", "65535", "65536", "65542", "99999", "100000",
+                    std::string(18, '9'), std::string(19, '9'), "1" + std::string(18, '0'),
+                    std::string(128, '9'), "1" + std::string(127, '0')));
+
+}  // namespace
