@@ -1,0 +1,121 @@
+#!/usr/bin/env bats
+# The programs as a script uses them: separate processes, the cell between.
+
+load helpers
+
+@test "a stored value is read back by later runs, and each store replaces the last" {
+    run "$SETBYTE" 42
+    [ "$status" -eq 0 ] && [ -z "$output" ]
+    run "$GETBYTE"; [ "$status" -eq 42 ] && [ -z "$output" ]
+    run "$GETBYTE"; [ "$status" -eq 42 ]
+    "$SETBYTE" 7
+    run "$GETBYTE"; [ "$status" -eq 7 ]
+}
+
+@test "the arguments are read as one run of digits; only 0 to 255 is stored" {
+    # arguments (separated by |) and the cell afterwards, starting from 123
+    while IFS='|' read -r expected args; do
+        "$SETBYTE" 123
+        eval "set -- $args"
+        run --separate-stderr "$SETBYTE" "$@"
+        [ "$status" -eq 0 ] || { echo "exit $status for: $args"; return 1; }
+        [ -z "$output" ] || { echo "output for: $args"; return 1; }
+        actual=$(cell_value)
+        [ "$actual" -eq "$expected" ] || { echo "$args: cell $actual, expected $expected"; return 1; }
+    done <<'CASES'
+42|42
+42|4 2
+42|"4 2"
+42|"  4" "  2  "
+7|-7
+5|+5
+39|3.9
+13|1e3
+10|'&H10'
+123|abc
+123|
+123|"   "
+0|0
+7|007
+255|255
+123|256
+123|1,000
+123|32767
+123|32768
+123|99999
+5|$'\t5'
+9|$'\xe2\x82\xac9'
+CASES
+}
+
+@test "a value above 32767 reports error 6 on standard error, stores nothing, ends with 0" {
+    "$SETBYTE" 9
+    for tail in 32768 99999 65536 "$(printf '9%.0s' {1..200})"; do
+        run --separate-stderr "$SETBYTE" "$tail"
+        [ "$status" -eq 0 ]
+        [ -z "$output" ]
+        [ "$stderr" = "Error 6 at pgm-ctr: 356" ]
+        [ "$(cell_value)" -eq 9 ]
+    done
+}
+
+@test "standard output redirected to a file stays empty while the report shows" {
+    run --separate-stderr sh -c '"$0" 99999 > "$1"' "$SETBYTE" "$BATS_TEST_TMPDIR/out"
+    [ "$stderr" = "Error 6 at pgm-ctr: 356" ]
+    [ ! -s "$BATS_TEST_TMPDIR/out" ]
+}
+
+@test "a long command line is scanned only through its first 128 bytes after leading blanks" {
+    padding=$(printf 'x%.0s' {1..126})
+    "$SETBYTE" 200
+    "$SETBYTE" "${padding}7" 8   # the 8 is byte 129
+    [ "$(cell_value)" -eq 7 ]
+    blanks=$(printf ' %.0s' {1..300})
+    "$SETBYTE" "$blanks" 42
+    [ "$(cell_value)" -eq 42 ]
+}
+
+@test "getbyte ignores its arguments" {
+    "$SETBYTE" 5
+    run "$GETBYTE" 99; [ "$status" -eq 5 ] && [ -z "$output" ]
+    run "$GETBYTE" --help; [ "$status" -eq 5 ] && [ -z "$output" ]
+}
+
+@test "a cell that does not exist yet, or is empty, reads as 0 and getbyte creates nothing" {
+    run "$GETBYTE"
+    [ "$status" -eq 0 ] && [ -z "$output" ]
+    [ ! -e "$SETBYTE_CELL" ]
+    : > "$SETBYTE_CELL"; chmod 600 "$SETBYTE_CELL"
+    run "$GETBYTE"; [ "$status" -eq 0 ]
+}
+
+@test "a new cell is a one-byte file of mode 0600, written in place" {
+    umask 000
+    "$SETBYTE" 65
+    [ "$(stat -c '%a %s' "$SETBYTE_CELL")" = "600 1" ]
+    printf 'ABCDEF' > "$SETBYTE_CELL"
+    "$SETBYTE" 66
+    [ "$(cat "$SETBYTE_CELL")" = "BBCDEF" ]
+}
+
+@test "without SETBYTE_CELL the cell is setbyte-UID in /dev/shm" {
+    unset SETBYTE_CELL
+    cell=/dev/shm/setbyte-$(id -u)
+    saved=$(mktemp)
+    [ -e "$cell" ] && cp -p "$cell" "$saved"
+    "$SETBYTE" 77
+    value=$(od -An -tu1 "$cell" | tr -d ' ')
+    SETBYTE_CELL= run "$GETBYTE"
+    if [ -s "$saved" ]; then cp -p "$saved" "$cell"; else rm -f "$cell"; fi
+    rm -f "$saved"
+    [ "$value" -eq 77 ] && [ "$status" -eq 77 ]
+}
+
+@test "a script in sh and in bash branches on getbyte" {
+    for shell in sh bash; do
+        run "$shell" "$BATS_TEST_DIRNAME/choose-step.sh" "$SETBYTE" "$GETBYTE"
+        [ "$status" -eq 0 ]
+        [ "$output" = "$(printf 'deploy\nskip\nrollback\nunknown 17')" ] || {
+            echo "$shell: $output"; return 1; }
+    done
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bats
+# The overflow report as a person sees it, in a real terminal (tmux).
+
+load ../shell/helpers
+
+ESC=$'\033'
+REPORT="Error 6 at pgm-ctr: 356"
+GREY_ON_BLACK="${ESC}[37m${ESC}[40m"
+
+setup() {
+    export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell"
+    socket="$BATS_TEST_TMPDIR/tmux"
+    out="$BATS_TEST_TMPDIR/out"
+}
+
+teardown() {
+    tmux -S "$socket" kill-server 2>/dev/null || true
+}
+
+# Runs shell commands in a fresh 80x24 terminal and waits until they are done.
+run_in_terminal() {
+    local done="$BATS_TEST_TMPDIR/done"
+    TERM=xterm tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
+        "$1; touch '$done'; exec sleep 60"
+    for _ in $(seq 100); do [ -e "$done" ] && return 0; sleep 0.1; done
+    echo "the terminal did not finish"; return 1
+}
+
+# One row of the screen, with its colours as escape codes.
+screen_row() {
+    tmux -S "$socket" capture-pane -p -e | sed -n "$(( $1 + 1 ))p"
+}
+
+cursor() {
+    tmux -S "$socket" display -p '#{cursor_x} #{cursor_y}'
+}
+
+@test "from the middle of a row: the report starts the next row, grey on black, cursor after it" {
+    "$SETBYTE" 8
+    run_in_terminal "printf 'first row'; '$SETBYTE' 99999 > '$out'"
+    [ "$(screen_row 0)" = "first row" ]
+    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49m" ] || screen_row 1 | cat -v
+    [ "$(cursor)" = "23 1" ]
+    [ ! -s "$out" ]
+    [ "$(cell_value)" -eq 8 ]
+}
+
+@test "from column 1: the cursor's row stays as it was and the report takes the next" {
+    run_in_terminal "printf 'first row\n'; '$SETBYTE' 32768 > '$out'"
+    [ "$(screen_row 0)" = "first row" ]
+    [ "$(screen_row 1)" = "" ]
+    [[ "$(screen_row 2)" == "$GREY_ON_BLACK$REPORT"* ]]
+    [ "$(cursor)" = "23 2" ]
+    [ ! -s "$out" ]
+}
+
+@test "what follows the report has the terminal's own colours" {
+    run_in_terminal "'$SETBYTE' 99999 > '$out'; printf after"
+    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] || screen_row 1 | cat -v
+}
+
+@test "from the bottom row the screen scrolls and the report takes the last row" {
+    run_in_terminal "printf 'top\n'; i=1; while [ \$i -lt 23 ]; do echo; i=\$((i+1)); done; printf bottom; '$SETBYTE' 99999"
+    [ "$(screen_row 0)" = "" ]
+    [ "$(screen_row 22)" = "bottom" ]
+    [[ "$(screen_row 23)" == "$GREY_ON_BLACK$REPORT"* ]]
+    [ "$(cursor)" = "23 23" ]
+}
+
+@test "values that store or do nothing write nothing on the terminal" {
+    run_in_terminal "printf 'x'; for n in 32767 256 42 abc ''; do '$SETBYTE' \$n; done; '$GETBYTE'"
+    [ "$(screen_row 0)" = "x" ]
+    [ "$(screen_row 1)" = "" ]
+    [ "$(cursor)" = "1 0" ]
+}
