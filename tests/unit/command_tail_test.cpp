@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "describe.h"
 #include "stand_in_platform.h"
 
 using namespace std::string_literals;
@@ -23,6 +24,8 @@ struct TailCase {
     std::string tail;
     std::string digits;
 };
+
+void PrintTo(const TailCase& scan, std::ostream* out) { *out << describe(scan.tail); }
 
 class DigitScan : public testing::TestWithParam<TailCase> {};
 

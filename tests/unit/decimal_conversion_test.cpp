@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "describe.h"
+
 namespace {
 
 setter::Conversion convert(const std::string& text) {
@@ -18,6 +20,10 @@ struct ValueCase {
     std::string digits;
     short value;
 };
+
+void PrintTo(const ValueCase& conversion, std::ostream* out) {
+    *out << describe(conversion.digits);
+}
 
 class ConvertsExactly : public testing::TestWithParam<ValueCase> {};
 
@@ -35,16 +41,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{std::string(127, '0') + "7", 7}, ValueCase{"256", 256},
                     ValueCase{"32767", 32767}, ValueCase{"0032767", 32767}));
 
-class Overflows : public testing::TestWithParam<std::string> {};
+struct OverflowCase {
+    std::string digits;
+};
+
+void PrintTo(const OverflowCase& overflow, std::ostream* out) { *out << describe(overflow.digits); }
+
+class Overflows : public testing::TestWithParam<OverflowCase> {};
 
 TEST_P(Overflows, WithErrorSixAndNeverWraps) {
-    EXPECT_EQ(convert(GetParam()).error, setter::overflow_error);
+    EXPECT_EQ(convert(GetParam().digits).error, setter::overflow_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, Overflows,
-    testing::Values("32768", "0032768", "65535", "65536", "65542", "99999", "100000",
-                    std::string(18, '9'), std::string(19, '9'), "1" + std::string(18, '0'),
-                    std::string(128, '9'), "1" + std::string(127, '0')));
+    testing::Values(OverflowCase{"32768"}, OverflowCase{"0032768"}, OverflowCase{"65535"},
+                    OverflowCase{"65536"}, OverflowCase{"65542"}, OverflowCase{"99999"},
+                    OverflowCase{"100000"}, OverflowCase{std::string(18, '9')},
+                    OverflowCase{std::string(19, '9')}, OverflowCase{"1" + std::string(18, '0')},
+                    OverflowCase{std::string(128, '9')},
+                    OverflowCase{"1" + std::string(127, '0')}));
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "describe.h"
 #include "stand_in_platform.h"
 
 namespace {
@@ -16,7 +17,7 @@ struct RunCase {
     bool reports_overflow;
 };
 
-void PrintTo(const RunCase& run, std::ostream* out) { *out << '"' << run.tail << '"'; }
+void PrintTo(const RunCase& run, std::ostream* out) { *out << describe(run.tail); }
 
 class SetbyteRun : public testing::TestWithParam<RunCase> {};
 
@@ -57,6 +58,8 @@ struct StartCheckCase {
     bool memory_suffices;
     const char* message;
 };
+
+void PrintTo(const StartCheckCase& check, std::ostream* out) { *out << check.message; }
 
 class StartCheck : public testing::TestWithParam<StartCheckCase> {};
 
