@@ -1,0 +1,162 @@
+#!/usr/bin/env bats
+# The Windows programs in real cmd batch files, under wine. Each batch
+# records what ERRORLEVEL held right after each program into out.txt.
+
+bats_require_minimum_version 1.5.0
+
+WINDOWS_BUILD=${WINDOWS_BUILD:-$BATS_TEST_DIRNAME/../../build/windows}
+
+# Commands that may leave wineserver running must not hold bats' own
+# output open, hence 3>&- on each.
+setup_file() {
+    export WINEPREFIX="$BATS_FILE_TMPDIR/prefix" WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    unset DISPLAY SETBYTE_CELL
+    mkdir -p "$WINEPREFIX"
+    wineserver -p 3>&- </dev/null >/dev/null 2>&1
+    wineboot -i 3>&- </dev/null >/dev/null 2>&1
+}
+
+teardown_file() {
+    wineserver -k 3>&- 2>/dev/null || true
+}
+
+setup() {
+    cd "$BATS_TEST_TMPDIR"
+    cp "$WINDOWS_BUILD/setbyte.exe" "$WINDOWS_BUILD/getbyte.exe" .
+    rm -f out.txt
+}
+
+# Writes the lines given on standard input into test.bat (CRLF) and runs it
+# with cmd. A run is judged by out.txt alone: it must end with END.
+run_batch() {
+    { echo '@echo off'; cat; echo '>>out.txt echo END'; } | sed 's/$/\r/' > test.bat
+    timeout 120 wine cmd /c test.bat 3>&- </dev/null >cmd-output.txt 2>&1 || true
+    [ "$(tail -n 1 out.txt | tr -d '\r')" = END ] || { cat cmd-output.txt; return 1; }
+}
+
+# Runs a program under wine, detached from bats' pipes (wine may start its
+# services, which outlive the program), and sets `status` to its exit code.
+run_detached() {
+    status=0
+    wine "$@" 3>&- </dev/null >/dev/null 2>&1 || status=$?
+}
+
+# out.txt without its END line and line ends.
+recorded() {
+    sed '$d' out.txt | tr -d '\r'
+}
+
+@test "command tails typed in a batch: the digits are one run, only 0 to 255 is stored" {
+    # tail typed after setbyte | the cell afterwards, starting from 123
+    cases=(
+        '42|42' '4 2|42' $'4\t2|42' '-7|7' '+5|5' '3.9|39' '1e3|13' '^&H10|10'
+        'abc|123' '|123' '   |123' '0|0' '007|7' '255|255' '256|123' '1,000|123'
+        '32767|123' '32768|123' '99999|123' $'\t5|5' $'\xe95|5'
+    )
+    for case in "${cases[@]}"; do
+        printf 'setbyte 123\nsetbyte %s\nif errorlevel 1 >>out.txt echo setbyte-failed\ngetbyte\n>>out.txt echo %%ERRORLEVEL%%\n' \
+            "${case%|*}"
+    done | run_batch
+    expected=$(for case in "${cases[@]}"; do echo "${case#*|}"; done)
+    [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
+}
+
+@test "exit codes 0 to 255 all arrive exactly, by %ERRORLEVEL% and by IF ERRORLEVEL" {
+    run_batch <<'BATCH'
+for /L %%v in (0,1,255) do call :check %%v
+goto :end
+:check
+setbyte %1
+getbyte
+>>out.txt echo %ERRORLEVEL%
+rem Neither echo nor set /a changes ERRORLEVEL.
+set /a next=%1+1
+if errorlevel %1 if not errorlevel %next% goto :eof
+>>out.txt echo IF ERRORLEVEL disagrees at %1
+goto :eof
+:end
+BATCH
+    [ "$(recorded)" = "$(seq 0 255)" ]
+}
+
+@test "values are kept across processes; no digits or above 255 keep the old one" {
+    run_batch <<'BATCH'
+setbyte 42
+getbyte
+>>out.txt echo %ERRORLEVEL%
+getbyte 99
+>>out.txt echo %ERRORLEVEL%
+setbyte
+getbyte
+>>out.txt echo %ERRORLEVEL%
+setbyte 300
+getbyte
+>>out.txt echo %ERRORLEVEL%
+setbyte 99999 2>report.txt >stdout.txt
+if errorlevel 1 >>out.txt echo setbyte-failed
+getbyte
+>>out.txt echo %ERRORLEVEL%
+BATCH
+    [ "$(recorded)" = "$(printf '42\n42\n42\n42\n42')" ]
+    [ "$(cat report.txt)" = $'Error 6 at pgm-ctr: 356\r' ]
+    [ ! -s stdout.txt ]
+}
+
+@test "the registry cell lasts as long as the session: a restart clears it" {
+    echo 'setbyte 77' | run_batch
+    run_detached getbyte.exe
+    [ "$status" -eq 77 ]
+    wineserver -k 3>&- || true
+    wineserver -w 3>&- || true
+    ! grep -qi setbyte "$WINEPREFIX/user.reg"
+    wineserver -p 3>&- </dev/null >/dev/null 2>&1
+    run_detached getbyte.exe
+    [ "$status" -eq 0 ]
+}
+
+@test "SETBYTE_CELL names a one-byte file; a place that cannot hold it is refused" {
+    run_batch <<'BATCH'
+set SETBYTE_CELL=%CD%\cell.bin
+setbyte 9
+>>out.txt echo %ERRORLEVEL%
+getbyte
+>>out.txt echo %ERRORLEVEL%
+set SETBYTE_CELL=%CD%\missing\cell.bin
+setbyte 9 2>>errors.txt
+>>out.txt echo %ERRORLEVEL%
+getbyte 2>>errors.txt
+>>out.txt echo %ERRORLEVEL%
+set SETBYTE_CELL=%CD%\never-written.bin
+getbyte
+>>out.txt echo %ERRORLEVEL%
+BATCH
+    [ "$(recorded)" = "$(printf '0\n9\n1\n255\n0')" ]
+    [ "$(od -An -tu1 cell.bin | tr -d ' ')" = 9 ]
+    [ ! -e never-written.bin ]
+    grep -q '^setbyte: value cell .*\\missing\\cell.bin: is in a directory that does not exist' errors.txt
+    grep -q '^getbyte: value cell .*\\missing\\cell.bin: is in a directory that does not exist' errors.txt
+}
+
+@test "a character outside ASCII is passed over, never read as a digit" {
+    # U+0135's low byte is the digit 5.
+    run_detached setbyte.exe $'\xc4\xb57'
+    run_detached getbyte.exe
+    [ "$status" -eq 7 ]
+}
+
+@test "on a console in a terminal the report takes a new row, and redirected output stays empty" {
+    socket="$BATS_TEST_TMPDIR/tmux"
+    printf '@echo off\r\necho first row\r\nsetbyte 99999 > out.txt\r\n' > report.bat
+    TERM=xterm tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
+        "wine cmd /c report.bat; touch done; exec sleep 60" 3>&-
+    for _ in $(seq 300); do [ -e done ] && break; sleep 0.1; done
+    screen=$(tmux -S "$socket" capture-pane -p)
+    cursor=$(tmux -S "$socket" display -p '#{cursor_x} #{cursor_y}')
+    tmux -S "$socket" kill-server
+    [ "$(sed -n 1p <<<"$screen")" = "first row" ]
+    [ "$(sed -n 2p <<<"$screen")" = "" ]
+    [ "$(sed -n 3p <<<"$screen")" = "Error 6 at pgm-ctr: 356" ]
+    [ "$cursor" = "23 2" ]
+    [ ! -s out.txt ]
+}
