@@ -8,10 +8,10 @@ namespace {
 
 // Appends a number field: a sign position (blank or "-"), then the digits of
 // the magnitude without leading zeros.
-void append_number_field(std::int32_t number, ErrorReport& report) {
+void append_number_field(int32_t number, ErrorReport& report) {
     report.text[report.length++] = number < 0 ? '-' : ' ';
     // Negated in unsigned arithmetic, so that the most negative number works.
-    std::uint32_t magnitude = static_cast<std::uint32_t>(number);
+    uint32_t magnitude = static_cast<uint32_t>(number);
     if (number < 0) magnitude = 0U - magnitude;
     char digits[10];
     unsigned count = 0;

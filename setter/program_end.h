@@ -3,14 +3,15 @@
 #ifndef SETBYTE_SETTER_PROGRAM_END_H
 #define SETBYTE_SETTER_PROGRAM_END_H
 
-#include <cstdint>
+// The C header: it needs nothing of a hosted C++ library.
+#include <stdint.h>
 
 namespace setter {
 
 // An error number and the program location that raised it.
 struct RunTimeError {
     unsigned short number;
-    std::int32_t location;
+    int32_t location;
 };
 
 // The longest report: "Error", two number fields and the text between them.

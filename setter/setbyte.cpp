@@ -1,6 +1,7 @@
 // setbyte: stores the number in its command tail, 0 to 255, in the value
 // cell. Every byte of the tail that is not a decimal digit is passed over.
-#include <cstdint>
+// The C header: it needs nothing of a hosted C++ library.
+#include <stdint.h>
 
 #include "command_tail.h"
 #include "decimal_conversion.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr short largest_storable = 255;
 
 // Where the conversion overflow is raised, as the error report shows it.
-constexpr std::int32_t conversion_check_location = 356;
+constexpr int32_t conversion_check_location = 356;
 
 // The store was refused, a failure that must not pass for success.
 constexpr unsigned char store_refused_status = 1;

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string report_of(unsigned short number, std::int32_t location) {
+std::string report_of(unsigned short number, int32_t location) {
     setter::ErrorReport report;
     setter::compose_error_report({number, location}, report);
     return std::string(report.text, report.length);
@@ -22,9 +22,9 @@ TEST(ErrorReport, ReadsAsTheOverflowReport) {
 TEST(ErrorReport, NumberFieldsHaveASignPosition) {
     EXPECT_EQ(report_of(0, -1), "Error 0 at pgm-ctr:-1");
     EXPECT_EQ(report_of(255, 10), "Error 255 at pgm-ctr: 10");
-    EXPECT_EQ(report_of(6, std::numeric_limits<std::int32_t>::min()),
+    EXPECT_EQ(report_of(6, std::numeric_limits<int32_t>::min()),
               "Error 6 at pgm-ctr:-2147483648");
-    EXPECT_EQ(report_of(6, std::numeric_limits<std::int32_t>::max()),
+    EXPECT_EQ(report_of(6, std::numeric_limits<int32_t>::max()),
               "Error 6 at pgm-ctr: 2147483647");
 }
 

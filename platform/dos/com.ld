@@ -1,0 +1,33 @@
+/* A .COM program: one segment, the image loaded at offset 100h after the
+   Program Segment Prefix, and the stack above the image. The zero-filled
+   data is part of the image: the programs have a few bytes of it, fewer
+   than the code that would clear it. */
+OUTPUT_FORMAT(elf32-i386)
+ENTRY(start)
+
+program_segment_prefix = 0;
+stack_size = 1024;
+
+SECTIONS
+{
+    . = 0x100;
+    /* One output section, so that the zero-filled data is written into
+       the file rather than left for a loader that does not clear it. */
+    .image : {
+        KEEP(*(.text.start))
+        *(.text .text.*)
+        *(.rodata .rodata.*)
+        *(.data .data.*)
+        *(.bss .bss.*) *(COMMON)
+    }
+    /* No constructors run: the programs must not need any. */
+    .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+    . = ALIGN(16) + stack_size;
+    __stack_top = .;
+    /* What the program needs of its memory block, counted from the PSP. */
+    program_paragraphs = __stack_top / 16;
+    /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
+}
+
+ASSERT(SIZEOF(.init_array) == 0, "a .COM program here runs no constructors")
+ASSERT(__stack_top <= 0xFFF0, "the program does not fit in one segment")

@@ -1,0 +1,138 @@
+// DOS and BIOS services: the command tail in the Program Segment Prefix,
+// the value cell in the BIOS data area, the screen through the video BIOS,
+// and the DOS calls for the version, the memory block and the process end.
+//
+// The code runs in real mode with DS = ES = SS = the PSP's segment. FS is
+// free for reaching segment 0000h.
+#include "platform.h"
+
+// Offset 0 of the program's segment, set by the linker: g++ refuses to read
+// through a pointer that it can see is null.
+extern "C" const unsigned char program_segment_prefix[256];
+// The paragraphs the program needs from the start of the PSP, set by the
+// linker as the symbol's address.
+extern "C" const char program_paragraphs[];
+
+namespace {
+
+constexpr unsigned tail_length_offset = 0x80;
+constexpr unsigned tail_text_offset = 0x81;
+constexpr unsigned char longest_tail = 127;  // the tail area ends at FFh
+
+// The value cell: the low byte of the BIOS reset-flag word, 0000:0472.
+constexpr unsigned short value_cell_offset = 0x472;
+
+constexpr unsigned char report_attribute = 0x07;  // light grey on black
+
+unsigned char tail_bytes_read;
+
+void dos_call(unsigned short ax) {
+    asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+}
+
+void dos_call(unsigned short ax, const char* dx) {
+    asm volatile("int $0x21" : "+a"(ax) : "d"(dx) : "cc", "memory");
+}
+
+// Some BIOSes change BP while scrolling, so it is kept around the call.
+// Returns BX as the BIOS left it.
+unsigned short video_bios(unsigned short ax, unsigned short bx, unsigned short cx = 0) {
+    asm volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
+                 : "+a"(ax), "+b"(bx), "+c"(cx)
+                 :
+                 : "dx", "si", "di", "cc", "memory");
+    return bx;
+}
+
+unsigned char active_page() { return static_cast<unsigned char>(video_bios(0x0F00, 0) >> 8); }
+
+// Teletype output: moves the cursor, wraps at the right edge and scrolls
+// at the bottom.
+void teletype(char character, unsigned char page) {
+    video_bios(static_cast<unsigned short>(0x0E00 | static_cast<unsigned char>(character)),
+               static_cast<unsigned short>(page << 8));
+}
+
+// Teletype output keeps the attribute already on the screen, so the
+// character is first written with the report's attribute in place.
+void write_in_report_colours(char character, unsigned char page) {
+    video_bios(static_cast<unsigned short>(0x0900 | static_cast<unsigned char>(character)),
+               static_cast<unsigned short>(page << 8 | report_attribute), 1);
+    teletype(character, page);
+}
+
+}  // namespace
+
+bool platform::next_tail_byte(unsigned char& byte) {
+    unsigned char length = program_segment_prefix[tail_length_offset];
+    if (length > longest_tail) length = longest_tail;
+    if (tail_bytes_read == length) return false;
+    byte = program_segment_prefix[tail_text_offset + tail_bytes_read++];
+    return true;
+}
+
+bool platform::store_cell(unsigned char value) {
+    asm volatile("movw %w1, %%fs\n\tmovb %b0, %%fs:%c2"
+                 :
+                 : "q"(value), "r"(0), "i"(value_cell_offset)
+                 : "memory");
+    return true;
+}
+
+bool platform::read_cell(unsigned char& value) {
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:%c2, %b0"
+                 : "=q"(value)
+                 : "r"(0), "i"(value_cell_offset)
+                 : "memory");
+    return true;
+}
+
+// DOS 1 answers function 30h with 0 in AL.
+bool platform::system_is_new_enough() {
+    unsigned short ax = 0x3000, bx = 0, cx = 0;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx) : : "cc");
+    return (ax & 0xFF) >= 2;
+}
+
+// Grows the memory block to the largest that DOS allows: asking for FFFFh
+// paragraphs fails and tells the largest size, which is then asked for.
+bool platform::memory_suffices() {
+    unsigned short paragraphs = 0xFFFF;
+    unsigned short ax = 0x4A00;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(paragraphs) : : "cc", "memory");
+    bool failed;
+    ax = 0x4A00;
+    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(paragraphs) : : "memory");
+    const auto needed = static_cast<unsigned short>(reinterpret_cast<unsigned long>(program_paragraphs));
+    return !failed && paragraphs >= needed;
+}
+
+// Function 09h writes up to a '$', so the message is copied with one. Kept
+// out of line: both start-check messages use it, and size matters here.
+__attribute__((noinline)) void platform::write_standard_output(Text message) {
+    char text[32];
+    unsigned length = message.length < sizeof text - 1 ? message.length : sizeof text - 1;
+    for (unsigned i = 0; i < length; ++i) text[i] = message.bytes[i];
+    text[length] = '$';
+    dos_call(0x0900, text);
+}
+
+// Straight onto the screen, so redirecting standard output does not capture
+// it: CR LF starts the next row even when the cursor is in column 1.
+void platform::show_error_report(Text report) {
+    const unsigned char page = active_page();
+    teletype('\r', page);
+    teletype('\n', page);
+    for (unsigned i = 0; i < report.length; ++i) write_in_report_colours(report.bytes[i], page);
+}
+
+// Function 00h exists on every DOS version and ends with exit code 0.
+void platform::exit_on_any_version() {
+    dos_call(0x0000);
+    __builtin_unreachable();
+}
+
+void platform::exit_process(unsigned char status) {
+    dos_call(static_cast<unsigned short>(0x4C00 | status));
+    __builtin_unreachable();
+}
