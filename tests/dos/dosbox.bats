@@ -77,13 +77,15 @@ recorded() {
     sed '$d' "$drive/OUT.TXT" | tr -d '\r' | sed 's/ *$//'
 }
 
-# Reads DUMP.BIN, which SCREEN.COM wrote: sets `cursor` to "ROW COLUMN" and
-# `screen` to the bytes of the text screen as numbers.
+# Reads DUMP.BIN, which SCREEN.COM wrote: sets `cursor` to "ROW COLUMN",
+# `reset_flag` to the bytes at 0472h and 0473h, and `screen` to the bytes of
+# the text screen, as numbers.
 read_dump() {
     local bytes
     read -r -a bytes <<<"$(od -An -tu1 -v "$drive/DUMP.BIN" | tr '\n' ' ')"
     cursor="${bytes[0]} ${bytes[1]}"
-    screen=("${bytes[@]:2}")
+    reset_flag="${bytes[2]} ${bytes[3]}"
+    screen=("${bytes[@]:4}")
 }
 
 # The text of screen row ROW (0-based), without trailing blanks.
@@ -127,6 +129,16 @@ repeat() {
     done | run_dos
     expected=$(for i in "${!cases[@]}"; do echo "s$i 0"; echo "g$i ${cases[$i]#*|}"; done)
     [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
+}
+
+@test "a store writes the byte at 0000:0472 and leaves the one at 0473h alone" {
+    run_dos <<'BATCH'
+screen mark
+setbyte 171
+screen
+BATCH
+    read_dump
+    [ "$reset_flag" = "171 90" ]
 }
 
 @test "values last across runs and other commands; getbyte ignores its arguments" {
@@ -218,6 +230,6 @@ ver set 5 0
 getbyte
 call RECORD.BAT cell
 BATCH
-    [ "$(cat "$drive/MESSAGE.TXT")" = "Requires DOS 2/3.XX" ]
+    cmp <(printf 'Requires DOS 2/3.XX') "$drive/MESSAGE.TXT"
     [ "$(recorded)" = "$(printf 'setbyte 0\ncell 9')" ]
 }

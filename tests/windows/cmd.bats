@@ -22,8 +22,8 @@ teardown_file() {
 }
 
 setup() {
+    cp "$WINDOWS_BUILD/setbyte.exe" "$WINDOWS_BUILD/getbyte.exe" "$BATS_TEST_TMPDIR"
     cd "$BATS_TEST_TMPDIR"
-    cp "$WINDOWS_BUILD/setbyte.exe" "$WINDOWS_BUILD/getbyte.exe" .
     rm -f out.txt
 }
 
@@ -112,6 +112,11 @@ BATCH
     ! grep -qi setbyte "$WINEPREFIX/user.reg"
     wineserver -p 3>&- </dev/null >/dev/null 2>&1
     run_detached getbyte.exe
+    [ "$status" -eq 0 ]
+    # and reading a missing cell created nothing
+    run_detached reg query 'HKCU\Software\setbyte'
+    [ "$status" -ne 0 ]
+    run_detached reg query 'HKCU\Software'
     [ "$status" -eq 0 ]
 }
 
