@@ -26,9 +26,7 @@ constexpr unsigned char report_attribute = 0x07;  // light grey on black
 
 unsigned char tail_bytes_read;
 
-void dos_call(unsigned short ax) {
-    asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
-}
+void dos_call(unsigned short ax) { asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory"); }
 
 void dos_call(unsigned short ax, const char* dx) {
     asm volatile("int $0x21" : "+a"(ax) : "d"(dx) : "cc", "memory");
@@ -103,13 +101,13 @@ bool platform::memory_suffices() {
     bool failed;
     ax = 0x4A00;
     asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(paragraphs) : : "memory");
-    const auto needed = static_cast<unsigned short>(reinterpret_cast<unsigned long>(program_paragraphs));
+    const auto needed =
+        static_cast<unsigned short>(reinterpret_cast<unsigned long>(program_paragraphs));
     return !failed && paragraphs >= needed;
 }
 
-// Function 09h writes up to a '$', so the message is copied with one. Kept
-// out of line: both start-check messages use it, and size matters here.
-__attribute__((noinline)) void platform::write_standard_output(Text message) {
+// Function 09h writes up to a '$', so the message is copied with one.
+void platform::write_standard_output(Text message) {
     char text[32];
     unsigned length = message.length < sizeof text - 1 ? message.length : sizeof text - 1;
     for (unsigned i = 0; i < length; ++i) text[i] = message.bytes[i];

@@ -64,9 +64,14 @@ bool refuse(const CellLocation& cell, const char* reason) {
     const auto piece = [](const char* text) {
         return iovec{const_cast<char*>(text), strlen(text)};
     };
-    const iovec line[] = {piece(platform::program_name), piece(": value cell "),
-                          piece(cell.path()), piece(": "), piece(reason), piece("\n")};
-    [[maybe_unused]] const ssize_t written = writev(STDERR_FILENO, line, 6);
+    const iovec line[] = {piece(platform::program_name),
+                          piece(": value cell "),
+                          piece(cell.path()),
+                          piece(": "),
+                          piece(reason),
+                          piece("\n")};
+    [[maybe_unused]] const ssize_t written =
+        writev(STDERR_FILENO, line, sizeof line / sizeof line[0]);
     return false;
 }
 
@@ -88,13 +93,13 @@ constexpr char cell_missing[] = "does not exist";
 
 const char* open_failure_reason(int error, const char* path) {
     switch (error) {
-    case ELOOP: return "is a symbolic link";
-    case EISDIR:
-    case ENXIO: return "is not a regular file";  // ENXIO: a FIFO with no reader
-    case ENOENT:
-        return parent_directory_exists(path) ? cell_missing
-                                             : "is in a directory that does not exist";
-    default: return strerror(error);
+        case ELOOP: return "is a symbolic link";
+        case EISDIR:
+        case ENXIO: return "is not a regular file";  // ENXIO: a FIFO with no reader
+        case ENOENT:
+            return parent_directory_exists(path) ? cell_missing
+                                                 : "is in a directory that does not exist";
+        default: return strerror(error);
     }
 }
 

@@ -7,9 +7,7 @@
 
 namespace {
 
-iovec piece(platform::Text text) {
-    return iovec{const_cast<char*>(text.bytes), text.length};
-}
+iovec piece(platform::Text text) { return iovec{const_cast<char*>(text.bytes), text.length}; }
 
 // One writev call, so that the pieces reach a shared terminal or log
 // together. There is nothing useful to do if the write fails.
@@ -30,8 +28,8 @@ void platform::write_standard_output(Text message) {
 // Anywhere else it is one plain line.
 void platform::show_error_report(Text report) {
     if (isatty(STDERR_FILENO)) {
-        write_pieces(STDERR_FILENO, {piece(literal("\r\n\033[37;40m")), piece(report),
-                                     piece(literal("\033[0m"))});
+        write_pieces(STDERR_FILENO,
+                     {piece(literal("\r\n\033[37;40m")), piece(report), piece(literal("\033[0m"))});
     } else {
         write_pieces(STDERR_FILENO, {piece(report), piece(literal("\n"))});
     }

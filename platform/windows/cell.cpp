@@ -40,8 +40,9 @@ bool refuse(const wchar_t* cell, const char* reason) {
     return false;
 }
 
-// The system's own words for `error`, without the closing full stop.
-bool refuse(const wchar_t* cell, DWORD error) {
+// Refuses the cell in the system's own words for `error`, without their
+// closing full stop.
+bool refuse_with_system_error(const wchar_t* cell, DWORD error) {
     char reason[256];
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, error, 0, reason, sizeof reason, nullptr);
@@ -56,14 +57,13 @@ bool refuse(const wchar_t* cell, DWORD error) {
 constexpr char cell_missing[] = "does not exist";
 
 // Opens the cell file without following a link, or gives why it cannot be.
-HANDLE open_cell_file(const CellFile& cell, DWORD access, DWORD disposition,
-                      const char*& reason, DWORD& error) {
+HANDLE open_cell_file(const CellFile& cell, DWORD access, DWORD disposition, const char*& reason,
+                      DWORD& error) {
     reason = nullptr;
     error = ERROR_SUCCESS;
-    const HANDLE file = CreateFileW(cell.path(), access,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, disposition,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE file = CreateFileW(
+        cell.path(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) reason = cell_missing;
@@ -90,7 +90,7 @@ HANDLE open_cell_file(const CellFile& cell, DWORD access, DWORD disposition,
 }
 
 bool refuse(const wchar_t* cell, const char* reason, DWORD error) {
-    return reason != nullptr ? refuse(cell, reason) : refuse(cell, error);
+    return reason != nullptr ? refuse(cell, reason) : refuse_with_system_error(cell, error);
 }
 
 bool store_in_file(const CellFile& cell, unsigned char value) {
@@ -102,37 +102,38 @@ bool store_in_file(const CellFile& cell, unsigned char value) {
     const bool stored = WriteFile(file, &value, 1, &written, nullptr) && written == 1;
     error = GetLastError();
     CloseHandle(file);
-    return stored || refuse(cell.path(), error);
+    return stored || refuse_with_system_error(cell.path(), error);
 }
 
 bool read_from_file(const CellFile& cell, unsigned char& value) {
     const char* reason;
     DWORD error;
     const HANDLE file = open_cell_file(cell, GENERIC_READ, OPEN_EXISTING, reason, error);
-    if (file == INVALID_HANDLE_VALUE) return reason == cell_missing || refuse(cell.path(), reason, error);
+    if (file == INVALID_HANDLE_VALUE)
+        return reason == cell_missing || refuse(cell.path(), reason, error);
     DWORD count;
     const bool read = ReadFile(file, &value, 1, &count, nullptr);
     error = GetLastError();
     CloseHandle(file);
-    return read || refuse(cell.path(), error);
+    return read || refuse_with_system_error(cell.path(), error);
 }
 
 // A volatile key is never written to disk: it goes when the session does.
 bool store_in_registry(unsigned char value) {
     HKEY key;
-    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, cell_key, 0, nullptr,
-                                     REG_OPTION_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
-    if (status != ERROR_SUCCESS) return refuse(registry_cell_name, status);
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, cell_key, 0, nullptr, REG_OPTION_VOLATILE,
+                                     KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS) return refuse_with_system_error(registry_cell_name, status);
     status = RegSetValueExW(key, cell_value, 0, REG_BINARY, &value, 1);
     RegCloseKey(key);
-    return status == ERROR_SUCCESS || refuse(registry_cell_name, status);
+    return status == ERROR_SUCCESS || refuse_with_system_error(registry_cell_name, status);
 }
 
 bool read_from_registry(unsigned char& value) {
     HKEY key;
     LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, cell_key, 0, KEY_QUERY_VALUE, &key);
     if (status == ERROR_FILE_NOT_FOUND) return true;
-    if (status != ERROR_SUCCESS) return refuse(registry_cell_name, status);
+    if (status != ERROR_SUCCESS) return refuse_with_system_error(registry_cell_name, status);
     DWORD size = 1;
     status = RegQueryValueExW(key, cell_value, nullptr, nullptr, &value, &size);
     RegCloseKey(key);
@@ -141,7 +142,7 @@ bool read_from_registry(unsigned char& value) {
         return true;
     }
     if (status == ERROR_MORE_DATA) return refuse(registry_cell_name, "does not hold one byte");
-    return status == ERROR_SUCCESS || refuse(registry_cell_name, status);
+    return status == ERROR_SUCCESS || refuse_with_system_error(registry_cell_name, status);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@ const wchar_t* next_character;
 const wchar_t* after_program_name(const wchar_t* line) {
     bool quoted = false;
     for (; *line != L'\0'; ++line) {
-        if (*line == L'"') quoted = !quoted;
-        else if (!quoted && (*line == L' ' || *line == L'\t')) break;
+        if (*line == L'"')
+            quoted = !quoted;
+        else if (!quoted && (*line == L' ' || *line == L'\t'))
+            break;
     }
     return line;
 }

@@ -31,8 +31,8 @@ void write_wide(HANDLE handle, const wchar_t* text) {
     for (int start = 0; start < length;) {
         int count = length - start < piece_length ? length - start : piece_length;
         if (count == piece_length && IS_HIGH_SURROGATE(text[start + count - 1])) --count;
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, text + start, count, utf8,
-                                              sizeof utf8, nullptr, nullptr);
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, text + start, count, utf8, sizeof utf8,
+                                              nullptr, nullptr);
         WriteFile(handle, utf8, bytes, &written, nullptr);
         start += count;
     }

@@ -33,15 +33,23 @@ TEST_P(DigitScan, CollectsTheDigitsBeforeTheFirstNul) {
     EXPECT_EQ(digits_of(GetParam().tail), GetParam().digits);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tails, DigitScan,
-    testing::Values(TailCase{"42", "42"}, TailCase{"4 2", "42"}, TailCase{"-7", "7"},
-                    TailCase{"+5", "5"}, TailCase{"3.9", "39"}, TailCase{"1e3", "13"},
-                    TailCase{"&H10", "10"}, TailCase{"abc", ""}, TailCase{"", ""},
-                    TailCase{"     ", ""}, TailCase{"0", "0"}, TailCase{"007", "007"},
-                    TailCase{"1,000", "1000"}, TailCase{"\t5", "5"},
-                    TailCase{"12\0"s "34", "12"}, TailCase{"\0"s "5", ""},
-                    TailCase{"\xff\x80" "9/:", "9"}));
+INSTANTIATE_TEST_SUITE_P(Tails, DigitScan,
+                         testing::Values(TailCase{"42", "42"}, TailCase{"4 2", "42"},
+                                         TailCase{"-7", "7"}, TailCase{"+5", "5"},
+                                         TailCase{"3.9", "39"}, TailCase{"1e3", "13"},
+                                         TailCase{"&H10", "10"}, TailCase{"abc", ""},
+                                         TailCase{"", ""}, TailCase{"     ", ""},
+                                         TailCase{"0", "0"}, TailCase{"007", "007"},
+                                         TailCase{"1,000", "1000"}, TailCase{"\t5", "5"},
+                                         TailCase{"12\0"s
+                                                  "34",
+                                                  "12"},
+                                         TailCase{"\0"s
+                                                  "5",
+                                                  ""},
+                                         TailCase{"\xff\x80"
+                                                  "9/:",
+                                                  "9"}));
 
 TEST(DigitScan, SeesTheLastByteOfAFull127ByteTail) {
     EXPECT_EQ(digits_of(std::string(126, 'x') + "7"), "7");

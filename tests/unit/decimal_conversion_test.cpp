@@ -33,13 +33,13 @@ TEST_P(ConvertsExactly, ToTheDecimalValue) {
     EXPECT_EQ(result.value, GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ConvertsExactly,
-    testing::Values(ValueCase{"0", 0}, ValueCase{std::string(128, '0'), 0},
-                    ValueCase{"42", 42}, ValueCase{"007", 7},
-                    ValueCase{std::string(20, '0') + "255", 255},
-                    ValueCase{std::string(127, '0') + "7", 7}, ValueCase{"256", 256},
-                    ValueCase{"32767", 32767}, ValueCase{"0032767", 32767}));
+INSTANTIATE_TEST_SUITE_P(Values, ConvertsExactly,
+                         testing::Values(ValueCase{"0", 0}, ValueCase{std::string(128, '0'), 0},
+                                         ValueCase{"42", 42}, ValueCase{"007", 7},
+                                         ValueCase{std::string(20, '0') + "255", 255},
+                                         ValueCase{std::string(127, '0') + "7", 7},
+                                         ValueCase{"256", 256}, ValueCase{"32767", 32767},
+                                         ValueCase{"0032767", 32767}));
 
 struct OverflowCase {
     std::string digits;
@@ -53,13 +53,14 @@ TEST_P(Overflows, WithErrorSixAndNeverWraps) {
     EXPECT_EQ(convert(GetParam().digits).error, setter::overflow_error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, Overflows,
-    testing::Values(OverflowCase{"32768"}, OverflowCase{"0032768"}, OverflowCase{"65535"},
-                    OverflowCase{"65536"}, OverflowCase{"65542"}, OverflowCase{"99999"},
-                    OverflowCase{"100000"}, OverflowCase{std::string(18, '9')},
-                    OverflowCase{std::string(19, '9')}, OverflowCase{"1" + std::string(18, '0')},
-                    OverflowCase{std::string(128, '9')},
-                    OverflowCase{"1" + std::string(127, '0')}));
+INSTANTIATE_TEST_SUITE_P(Values, Overflows,
+                         testing::Values(OverflowCase{"32768"}, OverflowCase{"0032768"},
+                                         OverflowCase{"65535"}, OverflowCase{"65536"},
+                                         OverflowCase{"65542"}, OverflowCase{"99999"},
+                                         OverflowCase{"100000"}, OverflowCase{std::string(18, '9')},
+                                         OverflowCase{std::string(19, '9')},
+                                         OverflowCase{"1" + std::string(18, '0')},
+                                         OverflowCase{std::string(128, '9')},
+                                         OverflowCase{"1" + std::string(127, '0')}));
 
 }  // namespace

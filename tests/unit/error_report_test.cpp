@@ -22,10 +22,8 @@ TEST(ErrorReport, ReadsAsTheOverflowReport) {
 TEST(ErrorReport, NumberFieldsHaveASignPosition) {
     EXPECT_EQ(report_of(0, -1), "Error 0 at pgm-ctr:-1");
     EXPECT_EQ(report_of(255, 10), "Error 255 at pgm-ctr: 10");
-    EXPECT_EQ(report_of(6, std::numeric_limits<int32_t>::min()),
-              "Error 6 at pgm-ctr:-2147483648");
-    EXPECT_EQ(report_of(6, std::numeric_limits<int32_t>::max()),
-              "Error 6 at pgm-ctr: 2147483647");
+    EXPECT_EQ(report_of(6, std::numeric_limits<int32_t>::min()), "Error 6 at pgm-ctr:-2147483648");
+    EXPECT_EQ(report_of(6, std::numeric_limits<int32_t>::max()), "Error 6 at pgm-ctr: 2147483647");
 }
 
 TEST(ErrorReport, LeavesOutTheLocationWhenThereIsNone) {

@@ -39,13 +39,11 @@ TEST_P(SetbyteRun, StoresOnlyValuesUpTo255AndAlwaysEndsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tails, SetbyteRun,
-    testing::Values(RunCase{"42", 42, false}, RunCase{" 4 2", 42, false},
-                    RunCase{"-7", 7, false}, RunCase{"0", 0, false},
-                    RunCase{"255", 255, false}, RunCase{"", std::nullopt, false},
-                    RunCase{"abc", std::nullopt, false}, RunCase{"256", std::nullopt, false},
-                    RunCase{"32767", std::nullopt, false},
-                    RunCase{"32768", std::nullopt, true},
-                    RunCase{"99999", std::nullopt, true},
+    testing::Values(RunCase{"42", 42, false}, RunCase{" 4 2", 42, false}, RunCase{"-7", 7, false},
+                    RunCase{"0", 0, false}, RunCase{"255", 255, false},
+                    RunCase{"", std::nullopt, false}, RunCase{"abc", std::nullopt, false},
+                    RunCase{"256", std::nullopt, false}, RunCase{"32767", std::nullopt, false},
+                    RunCase{"32768", std::nullopt, true}, RunCase{"99999", std::nullopt, true},
                     RunCase{std::string(128, '9'), std::nullopt, true}));
 
 TEST(SetbyteRun, ARefusedStoreEndsWithOne) {
