@@ -29,3 +29,19 @@ SOURCE_DIR=$BATS_TEST_DIRNAME/../..
         [[ "$output" == *"/usr/$file"* ]] || { echo "missing $file"; return 1; }
     done
 }
+
+@test "the programs are built hardened: full RELRO, no executable stack, stack protector" {
+    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$BUILD_DIR/CMakeCache.txt" || skip "not a release build"
+    for program in "$SETBYTE" "$GETBYTE"; do
+        headers=$(readelf -lW "$program")
+        [[ "$headers" == *GNU_RELRO* ]]
+        grep -q 'GNU_STACK.* RW ' <<<"$headers"
+        readelf -sW "$program" | grep -q __stack_chk_fail
+        # Static: nothing is bound at run time. Dynamic: all of it at start.
+        if grep -q '^SETBYTE_STATIC:BOOL=ON$' "$BUILD_DIR/CMakeCache.txt"; then
+            [[ "$headers" != *INTERP* ]]
+        else
+            readelf -dW "$program" | grep -q BIND_NOW
+        fi
+    done
+}

@@ -47,6 +47,13 @@ recorded() {
     sed '$d' out.txt | tr -d '\r'
 }
 
+@test "the programs need no DLL beyond the system's own" {
+    for program in setbyte.exe getbyte.exe; do
+        dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')
+        [ "$dlls" = "ADVAPI32.dll KERNEL32.dll msvcrt.dll " ] || { echo "$program: $dlls"; return 1; }
+    done
+}
+
 @test "command tails typed in a batch: the digits are one run, only 0 to 255 is stored" {
     # tail typed after setbyte | the cell afterwards, starting from 123
     cases=(
