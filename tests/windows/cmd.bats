@@ -116,7 +116,8 @@ BATCH
     [ "$status" -eq 77 ]
     wineserver -k 3>&- || true
     wineserver -w 3>&- || true
-    ! grep -qi setbyte "$WINEPREFIX/user.reg"
+    run grep -ci setbyte "$WINEPREFIX/user.reg"
+    [ "$output" = 0 ]
     wineserver -p 3>&- </dev/null >/dev/null 2>&1
     run_detached getbyte.exe
     [ "$status" -eq 0 ]
