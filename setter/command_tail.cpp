@@ -6,7 +6,8 @@ namespace setter {
 
 namespace {
 
-constexpr unsigned char fill_character = 0x00;
+constexpr unsigned char nul = 0x00;
+constexpr unsigned char fill_character = nul;
 constexpr unsigned char blank = 0x20;
 
 bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
@@ -30,7 +31,7 @@ void read_command_tail(TailBuffer& buffer) {
 void collect_digits(const TailBuffer& buffer, DigitString& digits) {
     digits.length = 0;
     for (unsigned char byte : buffer.bytes) {
-        if (byte == 0) return;
+        if (byte == nul) return;
         if (is_digit(byte)) digits.digits[digits.length++] = static_cast<char>(byte);
     }
 }

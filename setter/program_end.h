@@ -14,7 +14,9 @@ struct RunTimeError {
     int32_t location;
 };
 
-// The longest report: "Error", two number fields and the text between them.
+// The longest report: "Error", the error number's field (a sign position and
+// up to 5 digits), " at pgm-ctr:" and the location's field (a sign position
+// and up to 10 digits).
 constexpr unsigned max_report_length = 5 + 6 + 12 + 11;
 
 struct ErrorReport {
