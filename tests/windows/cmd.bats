@@ -29,6 +29,10 @@ setup() {
 
 # Writes the lines given on standard input into test.bat (CRLF) and runs it
 # with cmd. A run is judged by out.txt alone: it must end with END.
+#
+# The tests that start the programs hundreds of times name them with .exe:
+# wine's cmd, searching for a name without one, now and then fails to find
+# a program that is there (about once in 6000 starts, "Can't recognize").
 run_batch() {
     { echo '@echo off'; cat; echo '>>out.txt echo END'; } | sed 's/$/\r/' > test.bat
     timeout 120 wine cmd /c test.bat 3>&- </dev/null >cmd-output.txt 2>&1 || true
@@ -40,6 +44,25 @@ run_batch() {
 run_detached() {
     status=0
     wine "$@" 3>&- </dev/null >/dev/null 2>&1 || status=$?
+}
+
+# Whether the wineserver of this test's prefix is still running.
+server_running() {
+    local pid
+    for pid in $(pgrep wineserver); do
+        tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            return 0
+    done
+    return 1
+}
+
+# What a restart of the machine does to the session: the server and all it
+# holds in memory are gone. It is started afresh.
+restart_wine() {
+    wineserver -k 3>&- || true
+    for _ in $(seq 100); do server_running || break; sleep 0.1; done
+    if server_running; then echo "wineserver did not stop"; return 1; fi
+    wineserver -p 3>&- </dev/null >/dev/null 2>&1
 }
 
 # out.txt without its END line and line ends.
@@ -62,7 +85,7 @@ recorded() {
         '32767|123' '32768|123' '99999|123' $'\t5|5' $'\xe95|5'
     )
     for case in "${cases[@]}"; do
-        printf 'setbyte 123\nsetbyte %s\nif errorlevel 1 >>out.txt echo setbyte-failed\ngetbyte\n>>out.txt echo %%ERRORLEVEL%%\n' \
+        printf 'setbyte.exe 123\nsetbyte.exe %s\nif errorlevel 1 >>out.txt echo setbyte-failed\ngetbyte.exe\n>>out.txt echo %%ERRORLEVEL%%\n' \
             "${case%|*}"
     done | run_batch
     expected=$(for case in "${cases[@]}"; do echo "${case#*|}"; done)
@@ -74,8 +97,8 @@ recorded() {
 for /L %%v in (0,1,255) do call :check %%v
 goto :end
 :check
-setbyte %1
-getbyte
+setbyte.exe %1
+getbyte.exe
 >>out.txt echo %ERRORLEVEL%
 rem Neither echo nor set /a changes ERRORLEVEL.
 set /a next=%1+1
@@ -84,7 +107,7 @@ if errorlevel %1 if not errorlevel %next% goto :eof
 goto :eof
 :end
 BATCH
-    [ "$(recorded)" = "$(seq 0 255)" ]
+    [ "$(recorded)" = "$(seq 0 255)" ] || { diff <(seq 0 255) <(recorded); return 1; }
 }
 
 @test "values are kept across processes; no digits or above 255 keep the old one" {
@@ -114,12 +137,11 @@ BATCH
     echo 'setbyte 77' | run_batch
     run_detached getbyte.exe
     [ "$status" -eq 77 ]
-    wineserver -k 3>&- || true
-    wineserver -w 3>&- || true
+    restart_wine
     run grep -ci setbyte "$WINEPREFIX/user.reg"
     [ "$output" = 0 ]
-    wineserver -p 3>&- </dev/null >/dev/null 2>&1
     run_detached getbyte.exe
+    echo "after the restart: $status"
     [ "$status" -eq 0 ]
     # and reading a missing cell created nothing
     run_detached reg query 'HKCU\Software\setbyte'
