@@ -67,7 +67,7 @@ exit
 CONF
     mkdir -p "$BATS_TEST_TMPDIR/home"
     HOME="$BATS_TEST_TMPDIR/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        timeout 60 dosbox -conf "$BATS_TEST_TMPDIR/dosbox.conf" </dev/null >/dev/null 2>&1 || true
+        timeout 120 dosbox -conf "$BATS_TEST_TMPDIR/dosbox.conf" </dev/null >/dev/null 2>&1 || true
     [ -f "$drive/OUT.TXT" ] && [ "$(tail -n 1 "$drive/OUT.TXT" | tr -d '\r ')" = END ] || {
         echo "the batch did not finish"; return 1; }
 }

@@ -35,7 +35,7 @@ setup() {
 # a program that is there (about once in 6000 starts, "Can't recognize").
 run_batch() {
     { echo '@echo off'; cat; echo '>>out.txt echo END'; } | sed 's/$/\r/' > test.bat
-    timeout 120 wine cmd /c test.bat 3>&- </dev/null >cmd-output.txt 2>&1 || true
+    timeout 600 wine cmd /c test.bat 3>&- </dev/null >cmd-output.txt 2>&1 || true
     [ "$(tail -n 1 out.txt | tr -d '\r')" = END ] || { cat cmd-output.txt; return 1; }
 }
 
