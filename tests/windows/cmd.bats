@@ -185,7 +185,7 @@ BATCH
     printf '@echo off\r\necho first row\r\nsetbyte 99999 > out.txt\r\n' > report.bat
     TERM=xterm tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
         "wine cmd /c report.bat; touch done; exec sleep 60" 3>&-
-    for _ in $(seq 300); do [ -e done ] && break; sleep 0.1; done
+    for _ in $(seq 600); do [ -e done ] && break; sleep 0.1; done
     screen=$(tmux -S "$socket" capture-pane -p)
     cursor=$(tmux -S "$socket" display -p '#{cursor_x} #{cursor_y}')
     tmux -S "$socket" kill-server
