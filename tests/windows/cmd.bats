@@ -30,12 +30,18 @@ setup() {
 # Writes the lines given on standard input into test.bat (CRLF) and runs it
 # with cmd. A run is judged by out.txt alone: it must end with END.
 #
-# The tests that start the programs hundreds of times name them with .exe:
-# wine's cmd, searching for a name without one, now and then fails to find
-# a program that is there (about once in 6000 starts, "Can't recognize").
+# Now and then (about once in 6000 starts here) wine fails to start a
+# program at all; cmd then says "Can't recognize" and sets ERRORLEVEL to
+# 9009, which no program of ours can give. Such a run says nothing about
+# the programs, so the batch is run again, at most twice.
 run_batch() {
     { echo '@echo off'; cat; echo '>>out.txt echo END'; } | sed 's/$/\r/' > test.bat
-    timeout 600 wine cmd /c test.bat 3>&- </dev/null >cmd-output.txt 2>&1 || true
+    for attempt in 1 2 3; do
+        rm -f out.txt
+        timeout 600 wine cmd /c test.bat 3>&- </dev/null >cmd-output.txt 2>&1 || true
+        grep -q "Can't recognize" cmd-output.txt || break
+        echo "# wine could not start a program (attempt $attempt): $(grep "Can't recognize" cmd-output.txt)" >&3
+    done
     [ "$(tail -n 1 out.txt | tr -d '\r')" = END ] || { cat cmd-output.txt; return 1; }
 }
 
@@ -85,7 +91,7 @@ recorded() {
         '32767|123' '32768|123' '99999|123' $'\t5|5' $'\xe95|5'
     )
     for case in "${cases[@]}"; do
-        printf 'setbyte.exe 123\nsetbyte.exe %s\nif errorlevel 1 >>out.txt echo setbyte-failed\ngetbyte.exe\n>>out.txt echo %%ERRORLEVEL%%\n' \
+        printf 'setbyte 123\nsetbyte %s\nif errorlevel 1 >>out.txt echo setbyte-failed\ngetbyte\n>>out.txt echo %%ERRORLEVEL%%\n' \
             "${case%|*}"
     done | run_batch
     expected=$(for case in "${cases[@]}"; do echo "${case#*|}"; done)
@@ -97,8 +103,8 @@ recorded() {
 for /L %%v in (0,1,255) do call :check %%v
 goto :end
 :check
-setbyte.exe %1
-getbyte.exe
+setbyte %1
+getbyte
 >>out.txt echo %ERRORLEVEL%
 rem Neither echo nor set /a changes ERRORLEVEL.
 set /a next=%1+1
