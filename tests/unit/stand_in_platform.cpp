@@ -38,11 +38,6 @@ bool platform::store_cell(unsigned char value) {
     return true;
 }
 
-bool platform::read_cell(unsigned char& value) {
-    value = static_cast<unsigned char>(current().stored.value_or(0));
-    return true;
-}
-
 bool platform::system_is_new_enough() { return current().settings.new_enough; }
 bool platform::memory_suffices() { return current().settings.memory_suffices; }
 
