@@ -8,12 +8,21 @@ namespace {
 // message on standard error is what tells the two apart.
 constexpr unsigned char read_failed_status = 255;
 
+unsigned char exit_status_for(platform::CellStatus read, unsigned char value) {
+    switch (read.kind) {
+        case platform::CellStatus::Kind::done: return value;
+        case platform::CellStatus::Kind::missing: return 0;  // never written
+        case platform::CellStatus::Kind::refused: break;
+    }
+    return read_failed_status;
+}
+
 }  // namespace
 
 const char platform::program_name[] = "getbyte";
 
-void platform::program_main() {
+platform::ProgramEnd platform::program_main() {
     unsigned char value;
-    if (!platform::read_cell(value)) platform::exit_process(read_failed_status);
-    platform::exit_process(value);
+    const platform::CellStatus read = platform::read_cell(value);
+    return {exit_status_for(read, value), false};
 }

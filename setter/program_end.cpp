@@ -26,11 +26,6 @@ void append_text(platform::Text text, ErrorReport& report) {
     for (unsigned i = 0; i < text.length; ++i) report.text[report.length++] = text.bytes[i];
 }
 
-[[noreturn]] void refuse_start(platform::Text message) {
-    platform::write_standard_output(message);
-    platform::exit_on_any_version();
-}
-
 }  // namespace
 
 void compose_error_report(RunTimeError error, ErrorReport& report) {
@@ -43,18 +38,23 @@ void compose_error_report(RunTimeError error, ErrorReport& report) {
     }
 }
 
-void run_start_check() {
-    if (!platform::system_is_new_enough()) refuse_start(platform::literal("Requires DOS 2/3.XX"));
-    if (!platform::memory_suffices()) refuse_start(platform::literal("Program too big"));
+bool pass_start_check() {
+    platform::Text refusal;
+    if (!platform::system_is_new_enough())
+        refusal = platform::literal("Requires DOS 2/3.XX");
+    else if (!platform::memory_suffices())
+        refusal = platform::literal("Program too big");
+    else
+        return true;
+    platform::write_standard_output(refusal);
+    return false;
 }
 
-void end_normally() { platform::exit_process(0); }
-
-void end_with_run_time_error(RunTimeError error) {
+platform::ProgramEnd end_with_run_time_error(RunTimeError error) {
     ErrorReport report;
     compose_error_report(error, report);
     platform::show_error_report(platform::Text{report.text, report.length});
-    end_normally();
+    return normal_end;
 }
 
 }  // namespace setter

@@ -6,6 +6,8 @@
 // The C header: it needs nothing of a hosted C++ library.
 #include <stdint.h>
 
+#include "platform.h"
+
 namespace setter {
 
 // An error number and the program location that raised it.
@@ -27,15 +29,16 @@ struct ErrorReport {
 // Composes the report of `error`, for example "Error 6 at pgm-ctr: 356".
 void compose_error_report(RunTimeError error, ErrorReport& report);
 
-// Returns when the system is new enough and the program has the memory it
-// needs; otherwise writes why and ends the process with exit code 0.
-void run_start_check();
+// Every end of setbyte but a refused cell has exit code 0.
+constexpr platform::ProgramEnd normal_end{0, false};
+constexpr platform::ProgramEnd start_check_end{0, true};
 
-// Ends setbyte with exit code 0.
-[[noreturn]] void end_normally();
+// Whether the system is new enough and the program has the memory it needs;
+// when not, writes why, and the program ends with start_check_end.
+bool pass_start_check();
 
-// Shows the report of `error`, then ends normally.
-[[noreturn]] void end_with_run_time_error(RunTimeError error);
+// Shows the report of `error`; the program then ends normally.
+platform::ProgramEnd end_with_run_time_error(RunTimeError error);
 
 }  // namespace setter
 

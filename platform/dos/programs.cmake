@@ -8,9 +8,10 @@ function(dos_program name)
   target_include_directories(${name} PRIVATE platform)
   # Small beats fast here: -Oz, after whatever the build type asks for, and
   # link-time optimisation across the program and its platform layer. All
-  # the code is built here, so arguments can pass in registers.
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Oz -fomit-frame-pointer -mregparm=3 -flto)
-  target_link_options(${name} PRIVATE -Oz -mregparm=3 -flto)
+  # the code is built here, so arguments and small results can pass in
+  # registers.
+  target_compile_options(${name} PRIVATE -Wall -Wextra -Oz -fomit-frame-pointer -mregparm=3 -freg-struct-return -flto)
+  target_link_options(${name} PRIVATE -Oz -mregparm=3 -freg-struct-return -flto)
   target_link_options(${name} PRIVATE -T ${DOS_LINKER_SCRIPT})
   set_target_properties(${name} PROPERTIES SUFFIX .elf LINK_DEPENDS ${DOS_LINKER_SCRIPT})
   add_custom_command(TARGET ${name} POST_BUILD

@@ -69,20 +69,20 @@ bool platform::next_tail_byte(unsigned char& byte) {
     return true;
 }
 
-bool platform::store_cell(unsigned char value) {
+platform::CellStatus platform::store_cell(unsigned char value) {
     asm volatile("movw %w1, %%fs\n\tmovb %b0, %%fs:%c2"
                  :
                  : "q"(value), "r"(0), "i"(value_cell_offset)
                  : "memory");
-    return true;
+    return CellStatus::done();
 }
 
-bool platform::read_cell(unsigned char& value) {
+platform::CellStatus platform::read_cell(unsigned char& value) {
     asm volatile("movw %w1, %%fs\n\tmovb %%fs:%c2, %b0"
                  : "=q"(value)
                  : "r"(0), "i"(value_cell_offset)
                  : "memory");
-    return true;
+    return CellStatus::done();
 }
 
 // DOS 1 answers function 30h with 0 in AL.
@@ -124,13 +124,13 @@ void platform::show_error_report(Text report) {
     for (unsigned i = 0; i < report.length; ++i) write_in_report_colours(report.bytes[i], page);
 }
 
-// Function 00h exists on every DOS version and ends with exit code 0.
-void platform::exit_on_any_version() {
-    dos_call(0x0000);
-    __builtin_unreachable();
-}
-
-void platform::exit_process(unsigned char status) {
-    dos_call(static_cast<unsigned short>(0x4C00 | status));
+// Called by the start-up code: runs the program and ends the process.
+// After a failed start check the version may be below 2, which lacks
+// function 4Ch: function 00h exists on every version and ends with exit
+// code 0.
+extern "C" [[noreturn]] void run_program() {
+    const platform::ProgramEnd end = platform::program_main();
+    dos_call(end.start_check_failed ? 0x0000
+                                    : static_cast<unsigned short>(0x4C00 | end.exit_status));
     __builtin_unreachable();
 }

@@ -43,7 +43,7 @@ start:
     # What g++ counts on: DF clear, and a 32-bit stack pointer.
     cld
     movl $__stack_top, %esp
-    calll _ZN8platform12program_mainEv  # platform::program_main(), no return
+    calll run_program  # no return
 
     .code16gcc
     .previous

@@ -8,13 +8,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
+#include "cell_setting.h"
 #include "platform.h"
+#include "refusal.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ public:
     // The file that SETBYTE_CELL names, else setbyte-UID in /dev/shm (or in
     // /tmp where /dev/shm is not a directory).
     CellLocation() : user_(geteuid()) {
-        const char* chosen = getenv("SETBYTE_CELL");
+        const char* chosen = posix::cell_setting();
         if (chosen != nullptr && *chosen != '\0') {
             path_ = chosen;
             return;
@@ -39,6 +39,12 @@ public:
 
     const char* path() const { return path_; }
     uid_t user() const { return user_; }
+
+    // Tells the user, on one line of standard error, why the cell is not used.
+    platform::CellStatus refuse(platform::CellStatus status) const {
+        const platform::Text name{path_, static_cast<unsigned>(strlen(path_))};
+        return platform::tell_refusal({name, path_ == default_path_}, status);
+    }
 
 private:
     void compose_default_path(const char* prefix) {
@@ -59,22 +65,6 @@ private:
     char default_path_[sizeof "/dev/shm/setbyte-" + 3 * sizeof(uid_t)];
 };
 
-// Tells the user, on one line of standard error, why the cell is not used.
-bool refuse(const CellLocation& cell, const char* reason) {
-    const auto piece = [](const char* text) {
-        return iovec{const_cast<char*>(text), strlen(text)};
-    };
-    const iovec line[] = {piece(platform::program_name),
-                          piece(": value cell "),
-                          piece(cell.path()),
-                          piece(": "),
-                          piece(reason),
-                          piece("\n")};
-    [[maybe_unused]] const ssize_t written =
-        writev(STDERR_FILENO, line, sizeof line / sizeof line[0]);
-    return false;
-}
-
 // Whether the directory that would hold `path` exists.
 bool parent_directory_exists(const char* path) {
     const char* last_slash = strrchr(path, '/');
@@ -88,44 +78,46 @@ bool parent_directory_exists(const char* path) {
     return stat(directory, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Not a fault for a reader: a cell that was never written reads as 0.
-constexpr char cell_missing[] = "does not exist";
+using platform::CellStatus;
+using platform::Refusal;
 
-const char* open_failure_reason(int error, const char* path) {
+CellStatus open_failure(int error, const char* path) {
     switch (error) {
-        case ELOOP: return "is a symbolic link";
+        case ELOOP: return CellStatus::refused(Refusal::symbolic_link);
         case EISDIR:
-        case ENXIO: return "is not a regular file";  // ENXIO: a FIFO with no reader
+        case ENXIO:
+            return CellStatus::refused(Refusal::not_regular_file);  // ENXIO: a FIFO with no reader
         case ENOENT:
-            return parent_directory_exists(path) ? cell_missing
-                                                 : "is in a directory that does not exist";
-        default: return strerror(error);
+            return parent_directory_exists(path) ? CellStatus::missing()
+                                                 : CellStatus::refused(Refusal::missing_directory);
+        default: return CellStatus::refused_by_system(error);
     }
 }
 
-// Why the open cell must not be used, or nullptr when it is sound.
-const char* unsound_cell_reason(int descriptor, uid_t user) {
+// Whether the open cell may be used.
+CellStatus check_open_cell(int descriptor, uid_t user) {
     struct stat cell;
-    if (fstat(descriptor, &cell) != 0) return strerror(errno);
-    if (!S_ISREG(cell.st_mode)) return "is not a regular file";
-    if (cell.st_uid != user) return "is owned by another user";
-    if ((cell.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "is writable by group or others";
+    if (fstat(descriptor, &cell) != 0) return CellStatus::refused_by_system(errno);
+    if (!S_ISREG(cell.st_mode)) return CellStatus::refused(Refusal::not_regular_file);
+    if (cell.st_uid != user) return CellStatus::refused(Refusal::owned_by_another_user);
+    if ((cell.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return CellStatus::refused(Refusal::writable_by_others);
     // A hard link planted under the cell's name would let a store overwrite
     // the first byte of the file it links to.
-    if (cell.st_nlink > 1) return "has more than one link";
-    return nullptr;
+    if (cell.st_nlink > 1) return CellStatus::refused(Refusal::several_links);
+    return CellStatus::done();
 }
 
 // Opens the cell and checks it. Returns the descriptor, or -1 and why the
 // cell cannot be used.
-int open_sound_cell(const CellLocation& cell, int flags, const char*& reason) {
+int open_sound_cell(const CellLocation& cell, int flags, CellStatus& status) {
     const int descriptor = open(cell.path(), flags | open_flags, new_cell_mode);
     if (descriptor < 0) {
-        reason = open_failure_reason(errno, cell.path());
+        status = open_failure(errno, cell.path());
         return -1;
     }
-    reason = unsound_cell_reason(descriptor, cell.user());
-    if (reason == nullptr) return descriptor;
+    status = check_open_cell(descriptor, cell.user());
+    if (status.kind == CellStatus::Kind::done) return descriptor;
     close(descriptor);
     return -1;
 }
@@ -134,25 +126,26 @@ int open_sound_cell(const CellLocation& cell, int flags, const char*& reason) {
 
 // One byte written in place at offset 0, never truncated, so that a reader
 // running at the same time sees either the old byte or the new one.
-bool platform::store_cell(unsigned char value) {
+CellStatus platform::store_cell(unsigned char value) {
     const CellLocation cell;
-    const char* reason;
-    const int descriptor = open_sound_cell(cell, O_WRONLY | O_CREAT, reason);
-    if (descriptor < 0) return refuse(cell, reason);
-    const bool written = pwrite(descriptor, &value, 1, 0) == 1;
-    if (!written) reason = strerror(errno);
-    if (close(descriptor) != 0 && written) reason = strerror(errno);
-    return reason == nullptr || refuse(cell, reason);
+    CellStatus status;
+    const int descriptor = open_sound_cell(cell, O_WRONLY | O_CREAT, status);
+    if (descriptor < 0) return cell.refuse(status);
+    if (pwrite(descriptor, &value, 1, 0) != 1) status = CellStatus::refused_by_system(errno);
+    if (close(descriptor) != 0 && status.kind == CellStatus::Kind::done)
+        status = CellStatus::refused_by_system(errno);
+    return status.kind == CellStatus::Kind::done ? status : cell.refuse(status);
 }
 
-// A cell that does not exist yet, or is empty, reads as 0.
-bool platform::read_cell(unsigned char& value) {
+// A cell that does not exist yet is missing; an empty one reads as 0.
+CellStatus platform::read_cell(unsigned char& value) {
     const CellLocation cell;
-    const char* reason;
+    CellStatus status;
     value = 0;
-    const int descriptor = open_sound_cell(cell, O_RDONLY, reason);
-    if (descriptor < 0) return reason == cell_missing || refuse(cell, reason);
-    if (pread(descriptor, &value, 1, 0) < 0) reason = strerror(errno);
+    const int descriptor = open_sound_cell(cell, O_RDONLY, status);
+    if (descriptor < 0)
+        return status.kind == CellStatus::Kind::missing ? status : cell.refuse(status);
+    if (pread(descriptor, &value, 1, 0) < 0) status = CellStatus::refused_by_system(errno);
     close(descriptor);
-    return reason == nullptr || refuse(cell, reason);
+    return status.kind == CellStatus::Kind::done ? status : cell.refuse(status);
 }

@@ -1,7 +1,9 @@
 // Process start and end on POSIX systems, and the command tail: the
 // program's arguments joined in order with one blank between them.
+#include <stdlib.h>
 #include <unistd.h>
 
+#include "cell_setting.h"
 #include "platform.h"
 
 namespace {
@@ -29,13 +31,12 @@ bool platform::next_tail_byte(unsigned char& byte) {
 bool platform::system_is_new_enough() { return true; }
 bool platform::memory_suffices() { return true; }
 
-void platform::exit_on_any_version() { _exit(0); }
-void platform::exit_process(unsigned char status) { _exit(status); }
+const char* posix::cell_setting() { return getenv("SETBYTE_CELL"); }
 
 int main(int argc, char** argv) {
     if (argc > 1) {
         next_byte = argv[1];
         pending_arguments = argv + 2;
     }
-    platform::program_main();
+    return platform::program_main().exit_status;
 }

@@ -1,9 +1,11 @@
 // Text for the user: start-up messages on standard output, the error
-// report on standard error.
+// report and the refusal of a cell on standard error.
+#include <string.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include "platform.h"
+#include "refusal.h"
 
 namespace {
 
@@ -33,4 +35,13 @@ void platform::show_error_report(Text report) {
     } else {
         write_pieces(STDERR_FILENO, {piece(report), piece(literal("\n"))});
     }
+}
+
+void platform::write_error_line(Text line) {
+    write_pieces(STDERR_FILENO, {piece(line), piece(literal("\n"))});
+}
+
+platform::Text platform::system_error_words(unsigned long error, char (&)[256]) {
+    const char* words = strerror(static_cast<int>(error));
+    return Text{words, static_cast<unsigned>(strlen(words))};
 }

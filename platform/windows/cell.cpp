@@ -3,14 +3,18 @@
 // restarts; SETBYTE_CELL names a one-byte file to use instead.
 #include <windows.h>
 
-#include "output.h"
 #include "platform.h"
+#include "refusal.h"
 
 namespace {
 
+using platform::CellStatus;
+using platform::Refusal;
+
 constexpr wchar_t cell_key[] = L"Software\\setbyte";
 constexpr wchar_t cell_value[] = L"cell";
-constexpr wchar_t registry_cell_name[] = L"HKEY_CURRENT_USER\\Software\\setbyte";
+constexpr platform::CellName registry_cell{
+    platform::literal("HKEY_CURRENT_USER\\Software\\setbyte"), true};
 
 // SETBYTE_CELL, when it is set and not empty.
 class CellFile {
@@ -22,66 +26,49 @@ public:
     bool chosen() const { return chosen_; }
     const wchar_t* path() const { return path_; }
 
+    // Tells the user, on one line of standard error, why the cell is not used.
+    CellStatus refuse(CellStatus status) const {
+        static char name[3 * path_size];
+        const int length =
+            WideCharToMultiByte(CP_UTF8, 0, path_, -1, name, sizeof name, nullptr, nullptr);
+        const unsigned name_length = length > 0 ? static_cast<unsigned>(length - 1) : 0;
+        return platform::tell_refusal({platform::Text{name, name_length}, false}, status);
+    }
+
 private:
     static constexpr DWORD path_size = 32768;  // the longest variable there can be
     wchar_t path_[path_size];
     bool chosen_;
 };
 
-// Tells the user, on one line of standard error, why the cell is not used.
-bool refuse(const wchar_t* cell, const char* reason) {
-    const HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
-    windows_output::write_ascii(error_output, platform::program_name);
-    windows_output::write_ascii(error_output, ": value cell ");
-    windows_output::write_wide(error_output, cell);
-    windows_output::write_ascii(error_output, ": ");
-    windows_output::write_ascii(error_output, reason);
-    windows_output::write_ascii(error_output, "\r\n");
-    return false;
-}
-
-// Refuses the cell in the system's own words for `error`, without their
-// closing full stop.
-bool refuse_with_system_error(const wchar_t* cell, DWORD error) {
-    char reason[256];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, reason, sizeof reason, nullptr);
-    while (length > 0 && (reason[length - 1] == '\r' || reason[length - 1] == '\n' ||
-                          reason[length - 1] == '.' || reason[length - 1] == ' '))
-        --length;
-    if (length == 0) return refuse(cell, "cannot be used");
-    reason[length] = '\0';
-    return refuse(cell, reason);
-}
-
-constexpr char cell_missing[] = "does not exist";
-
-// Opens the cell file without following a link, or gives why it cannot be.
-HANDLE open_cell_file(const CellFile& cell, DWORD access, DWORD disposition, const char*& reason,
-                      DWORD& error) {
-    reason = nullptr;
-    error = ERROR_SUCCESS;
+// Opens the cell file without following a link, and checks it.
+HANDLE open_cell_file(const CellFile& cell, DWORD access, DWORD disposition, CellStatus& status) {
+    status = CellStatus::done();
     const HANDLE file = CreateFileW(
         cell.path(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) reason = cell_missing;
-        if (error == ERROR_PATH_NOT_FOUND) reason = "is in a directory that does not exist";
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            status = CellStatus::missing();
+        else if (error == ERROR_PATH_NOT_FOUND)
+            status = CellStatus::refused(Refusal::missing_directory);
+        else
+            status = CellStatus::refused_by_system(error);
         return file;
     }
     BY_HANDLE_FILE_INFORMATION information;
     if (GetFileType(file) != FILE_TYPE_DISK) {
-        reason = "is not a regular file";
+        status = CellStatus::refused(Refusal::not_regular_file);
     } else if (!GetFileInformationByHandle(file, &information)) {
-        error = GetLastError();
+        status = CellStatus::refused_by_system(GetLastError());
     } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        reason = "is a symbolic link";
+        status = CellStatus::refused(Refusal::symbolic_link);
     } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        reason = "is not a regular file";
+        status = CellStatus::refused(Refusal::not_regular_file);
     } else if (information.nNumberOfLinks > 1) {
         // A planted hard link would let a store overwrite another file.
-        reason = "has more than one link";
+        status = CellStatus::refused(Refusal::several_links);
     } else {
         return file;
     }
@@ -89,71 +76,69 @@ HANDLE open_cell_file(const CellFile& cell, DWORD access, DWORD disposition, con
     return INVALID_HANDLE_VALUE;
 }
 
-bool refuse(const wchar_t* cell, const char* reason, DWORD error) {
-    return reason != nullptr ? refuse(cell, reason) : refuse_with_system_error(cell, error);
-}
-
-bool store_in_file(const CellFile& cell, unsigned char value) {
-    const char* reason;
-    DWORD error;
-    const HANDLE file = open_cell_file(cell, GENERIC_WRITE, OPEN_ALWAYS, reason, error);
-    if (file == INVALID_HANDLE_VALUE) return refuse(cell.path(), reason, error);
+CellStatus store_in_file(const CellFile& cell, unsigned char value) {
+    CellStatus status;
+    const HANDLE file = open_cell_file(cell, GENERIC_WRITE, OPEN_ALWAYS, status);
+    if (file == INVALID_HANDLE_VALUE) return cell.refuse(status);
     DWORD written = 0;
-    const bool stored = WriteFile(file, &value, 1, &written, nullptr) && written == 1;
-    error = GetLastError();
+    if (!WriteFile(file, &value, 1, &written, nullptr) || written != 1)
+        status = CellStatus::refused_by_system(GetLastError());
     CloseHandle(file);
-    return stored || refuse_with_system_error(cell.path(), error);
+    return status.kind == CellStatus::Kind::done ? status : cell.refuse(status);
 }
 
-bool read_from_file(const CellFile& cell, unsigned char& value) {
-    const char* reason;
-    DWORD error;
-    const HANDLE file = open_cell_file(cell, GENERIC_READ, OPEN_EXISTING, reason, error);
+CellStatus read_from_file(const CellFile& cell, unsigned char& value) {
+    CellStatus status;
+    const HANDLE file = open_cell_file(cell, GENERIC_READ, OPEN_EXISTING, status);
     if (file == INVALID_HANDLE_VALUE)
-        return reason == cell_missing || refuse(cell.path(), reason, error);
+        return status.kind == CellStatus::Kind::missing ? status : cell.refuse(status);
     DWORD count;
-    const bool read = ReadFile(file, &value, 1, &count, nullptr);
-    error = GetLastError();
+    if (!ReadFile(file, &value, 1, &count, nullptr))
+        status = CellStatus::refused_by_system(GetLastError());
     CloseHandle(file);
-    return read || refuse_with_system_error(cell.path(), error);
+    return status.kind == CellStatus::Kind::done ? status : cell.refuse(status);
+}
+
+CellStatus refuse_registry(CellStatus status) {
+    return platform::tell_refusal(registry_cell, status);
 }
 
 // A volatile key is never written to disk: it goes when the session does.
-bool store_in_registry(unsigned char value) {
+CellStatus store_in_registry(unsigned char value) {
     HKEY key;
     LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, cell_key, 0, nullptr, REG_OPTION_VOLATILE,
                                      KEY_SET_VALUE, nullptr, &key, nullptr);
-    if (status != ERROR_SUCCESS) return refuse_with_system_error(registry_cell_name, status);
+    if (status != ERROR_SUCCESS) return refuse_registry(CellStatus::refused_by_system(status));
     status = RegSetValueExW(key, cell_value, 0, REG_BINARY, &value, 1);
     RegCloseKey(key);
-    return status == ERROR_SUCCESS || refuse_with_system_error(registry_cell_name, status);
+    if (status != ERROR_SUCCESS) return refuse_registry(CellStatus::refused_by_system(status));
+    return CellStatus::done();
 }
 
-bool read_from_registry(unsigned char& value) {
+CellStatus read_from_registry(unsigned char& value) {
     HKEY key;
     LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, cell_key, 0, KEY_QUERY_VALUE, &key);
-    if (status == ERROR_FILE_NOT_FOUND) return true;
-    if (status != ERROR_SUCCESS) return refuse_with_system_error(registry_cell_name, status);
+    if (status == ERROR_FILE_NOT_FOUND) return CellStatus::missing();
+    if (status != ERROR_SUCCESS) return refuse_registry(CellStatus::refused_by_system(status));
     DWORD size = 1;
     status = RegQueryValueExW(key, cell_value, nullptr, nullptr, &value, &size);
     RegCloseKey(key);
-    if (status == ERROR_FILE_NOT_FOUND || (status == ERROR_SUCCESS && size == 0)) {
-        value = 0;
-        return true;
-    }
-    if (status == ERROR_MORE_DATA) return refuse(registry_cell_name, "does not hold one byte");
-    return status == ERROR_SUCCESS || refuse_with_system_error(registry_cell_name, status);
+    if (status == ERROR_FILE_NOT_FOUND) return CellStatus::missing();
+    if (status == ERROR_MORE_DATA)
+        return refuse_registry(CellStatus::refused(Refusal::longer_than_one_byte));
+    if (status != ERROR_SUCCESS) return refuse_registry(CellStatus::refused_by_system(status));
+    return CellStatus::done();
 }
 
 }  // namespace
 
-bool platform::store_cell(unsigned char value) {
+CellStatus platform::store_cell(unsigned char value) {
     const CellFile cell;
     return cell.chosen() ? store_in_file(cell, value) : store_in_registry(value);
 }
 
-// A cell that does not exist yet, or is empty, reads as 0.
-bool platform::read_cell(unsigned char& value) {
+// A cell that does not exist yet is missing; an empty one reads as 0.
+CellStatus platform::read_cell(unsigned char& value) {
     value = 0;
     const CellFile cell;
     return cell.chosen() ? read_from_file(cell, value) : read_from_registry(value);

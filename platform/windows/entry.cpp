@@ -39,10 +39,7 @@ bool platform::next_tail_byte(unsigned char& byte) {
 bool platform::system_is_new_enough() { return true; }
 bool platform::memory_suffices() { return true; }
 
-void platform::exit_on_any_version() { ExitProcess(0); }
-void platform::exit_process(unsigned char status) { ExitProcess(status); }
-
 int main() {
     next_character = after_program_name(GetCommandLineW());
-    platform::program_main();
+    ExitProcess(platform::program_main().exit_status);
 }

@@ -1,5 +1,8 @@
 #include "output.h"
 
+#include "platform.h"
+#include "refusal.h"
+
 namespace windows_output {
 
 bool is_console(HANDLE handle) {
@@ -16,26 +19,37 @@ void write_ascii(HANDLE handle, const char* text, DWORD length) {
     }
 }
 
-void write_ascii(HANDLE handle, const char* text) { write_ascii(handle, text, lstrlenA(text)); }
+}  // namespace windows_output
 
-void write_wide(HANDLE handle, const wchar_t* text) {
+// A console is given the line as UTF-16, so that every character of a cell
+// name shows; a file or pipe gets it as UTF-8. Either way in one write.
+void platform::write_error_line(Text line) {
+    const HANDLE error_output = GetStdHandle(STD_ERROR_HANDLE);
     DWORD written;
-    const int length = lstrlenW(text);
-    if (is_console(handle)) {
-        WriteConsoleW(handle, text, length, &written, nullptr);
+    if (windows_output::is_console(error_output)) {
+        static wchar_t wide[max_refusal_length + 2];
+        int length = MultiByteToWideChar(CP_UTF8, 0, line.bytes, static_cast<int>(line.length),
+                                         wide, max_refusal_length);
+        wide[length++] = L'\r';
+        wide[length++] = L'\n';
+        WriteConsoleW(error_output, wide, static_cast<DWORD>(length), &written, nullptr);
         return;
     }
-    // In pieces that never split a surrogate pair.
-    constexpr int piece_length = 256;
-    char utf8[piece_length * 3];
-    for (int start = 0; start < length;) {
-        int count = length - start < piece_length ? length - start : piece_length;
-        if (count == piece_length && IS_HIGH_SURROGATE(text[start + count - 1])) --count;
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, text + start, count, utf8, sizeof utf8,
-                                              nullptr, nullptr);
-        WriteFile(handle, utf8, bytes, &written, nullptr);
-        start += count;
-    }
+    char bytes[max_refusal_length + 2];
+    unsigned length = 0;
+    for (; length < line.length; ++length) bytes[length] = line.bytes[length];
+    bytes[length++] = '\r';
+    bytes[length++] = '\n';
+    WriteFile(error_output, bytes, length, &written, nullptr);
 }
 
-}  // namespace windows_output
+// The system's message, without its line end and closing full stop.
+platform::Text platform::system_error_words(unsigned long error, char (&buffer)[256]) {
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, buffer, sizeof buffer, nullptr);
+    while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n' ||
+                          buffer[length - 1] == '.' || buffer[length - 1] == ' '))
+        --length;
+    if (length == 0) return literal("cannot be used");
+    return Text{buffer, length};
+}

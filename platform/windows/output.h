@@ -10,11 +10,6 @@ bool is_console(HANDLE handle);
 
 // Writes ASCII text unchanged.
 void write_ascii(HANDLE handle, const char* text, DWORD length);
-void write_ascii(HANDLE handle, const char* text);
-
-// Writes text that may hold any character: through the console when the
-// handle is one, else as UTF-8.
-void write_wide(HANDLE handle, const wchar_t* text);
 
 }  // namespace windows_output
 

@@ -23,10 +23,10 @@ void platform::show_error_report(Text report) {
     CONSOLE_SCREEN_BUFFER_INFO console;
     if (!GetConsoleScreenBufferInfo(error_output, &console)) {
         windows_output::write_ascii(error_output, report.bytes, report.length);
-        windows_output::write_ascii(error_output, "\r\n");
+        windows_output::write_ascii(error_output, "\r\n", 2);
         return;
     }
-    windows_output::write_ascii(error_output, "\r\n");
+    windows_output::write_ascii(error_output, "\r\n", 2);
     SetConsoleTextAttribute(error_output, light_grey_on_black);
     windows_output::write_ascii(error_output, report.bytes, report.length);
     SetConsoleTextAttribute(error_output, console.wAttributes);

@@ -83,7 +83,7 @@ void write_dump_file() {
 
 const char platform::program_name[] = "screen";
 
-void platform::program_main() {
+platform::ProgramEnd platform::program_main() {
     unsigned char first = ' ';
     while (platform::next_tail_byte(first) && first == ' ') {
     }
@@ -97,5 +97,5 @@ void platform::program_main() {
         read_screen(dump + screen_start);
         write_dump_file();
     }
-    platform::exit_process(0);
+    return {0, false};
 }

@@ -23,11 +23,11 @@ class SetbyteRun : public testing::TestWithParam<RunCase> {};
 
 TEST_P(SetbyteRun, StoresOnlyValuesUpTo255AndAlwaysEndsWithZero) {
     stand_in::reset({.tail = GetParam().tail});
-    const stand_in::ProcessEnded end = stand_in::run_program();
+    const platform::ProgramEnd end = stand_in::run_program();
 
     const stand_in::Platform& after = stand_in::current();
-    EXPECT_EQ(end.status, 0);
-    EXPECT_FALSE(end.on_any_version);
+    EXPECT_EQ(end.exit_status, 0);
+    EXPECT_FALSE(end.start_check_failed);
     EXPECT_EQ(after.stored, GetParam().stored);
     EXPECT_EQ(after.standard_output, "");
     if (GetParam().reports_overflow) {
@@ -47,8 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{std::string(128, '9'), std::nullopt, true}));
 
 TEST(SetbyteRun, ARefusedStoreEndsWithOne) {
-    stand_in::reset({.tail = "42", .store_succeeds = false});
-    EXPECT_EQ(stand_in::run_program().status, 1);
+    stand_in::reset(
+        {.tail = "42", .store = platform::CellStatus::refused(platform::Refusal::symbolic_link)});
+    const platform::ProgramEnd end = stand_in::run_program();
+    EXPECT_EQ(end.exit_status, 1);
+    EXPECT_FALSE(end.start_check_failed);
 }
 
 struct StartCheckCase {
@@ -65,11 +68,11 @@ TEST_P(StartCheck, WritesItsMessageAndEndsBeforeAnythingElse) {
     stand_in::reset({.tail = "42",
                      .new_enough = GetParam().new_enough,
                      .memory_suffices = GetParam().memory_suffices});
-    const stand_in::ProcessEnded end = stand_in::run_program();
+    const platform::ProgramEnd end = stand_in::run_program();
 
     const stand_in::Platform& after = stand_in::current();
-    EXPECT_EQ(end.status, 0);
-    EXPECT_TRUE(end.on_any_version);
+    EXPECT_EQ(end.exit_status, 0);
+    EXPECT_TRUE(end.start_check_failed);
     EXPECT_EQ(after.standard_output, GetParam().message);
     EXPECT_EQ(after.tail_bytes_read, 0u);
     EXPECT_EQ(after.stored, std::nullopt);

@@ -1,6 +1,9 @@
 #include "stand_in_platform.h"
 
+#include <cstdio>
+
 #include "platform.h"
+#include "refusal.h"
 
 namespace stand_in {
 
@@ -14,13 +17,7 @@ void reset(Settings settings) {
     platform_state.settings = std::move(settings);
 }
 
-ProcessEnded run_program() {
-    try {
-        platform::program_main();
-    } catch (const ProcessEnded& end) {
-        return end;
-    }
-}
+platform::ProgramEnd run_program() { return platform::program_main(); }
 
 }  // namespace stand_in
 
@@ -32,10 +29,9 @@ bool platform::next_tail_byte(unsigned char& byte) {
     return true;
 }
 
-bool platform::store_cell(unsigned char value) {
-    if (!current().settings.store_succeeds) return false;
-    current().stored = value;
-    return true;
+platform::CellStatus platform::store_cell(unsigned char value) {
+    if (current().settings.store.kind == CellStatus::Kind::done) current().stored = value;
+    return current().settings.store;
 }
 
 bool platform::system_is_new_enough() { return current().settings.new_enough; }
@@ -49,5 +45,11 @@ void platform::show_error_report(Text report) {
     current().reports.emplace_back(report.bytes, report.length);
 }
 
-void platform::exit_on_any_version() { throw stand_in::ProcessEnded{0, true}; }
-void platform::exit_process(unsigned char status) { throw stand_in::ProcessEnded{status, false}; }
+void platform::write_error_line(Text line) {
+    current().error_lines.emplace_back(line.bytes, line.length);
+}
+
+platform::Text platform::system_error_words(unsigned long error, char (&buffer)[256]) {
+    const int length = std::snprintf(buffer, sizeof buffer, "system error %lu", error);
+    return Text{buffer, static_cast<unsigned>(length)};
+}

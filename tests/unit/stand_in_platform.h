@@ -7,20 +7,16 @@
 #include <string>
 #include <vector>
 
-namespace stand_in {
+#include "platform.h"
 
-// Thrown where the real platform would end the process.
-struct ProcessEnded {
-    int status;
-    bool on_any_version;
-};
+namespace stand_in {
 
 // What the test sets before the run.
 struct Settings {
     std::string tail;
     bool new_enough = true;
     bool memory_suffices = true;
-    bool store_succeeds = true;
+    platform::CellStatus store = platform::CellStatus::done();
 };
 
 // What the run did.
@@ -30,6 +26,7 @@ struct Platform {
     std::optional<int> stored;
     std::string standard_output;
     std::vector<std::string> reports;
+    std::vector<std::string> error_lines;
 };
 
 // The platform that the services act on; fresh for each test.
@@ -37,7 +34,7 @@ Platform& current();
 void reset(Settings settings);
 
 // Runs the program body to its end.
-ProcessEnded run_program();
+platform::ProgramEnd run_program();
 
 }  // namespace stand_in
 

@@ -1,0 +1,44 @@
+// How a store into or a read of the value cell ended.
+#ifndef SETBYTE_PLATFORM_CELL_STATUS_H
+#define SETBYTE_PLATFORM_CELL_STATUS_H
+
+namespace platform {
+
+// Why a value cell is not used. The words for each are in refusal.cpp.
+enum class Refusal : unsigned char {
+    none,
+    symbolic_link,
+    not_regular_file,
+    owned_by_another_user,
+    writable_by_others,
+    several_links,
+    longer_than_one_byte,
+    missing_directory,
+    kernel_file_system,
+    saved_to_disk,
+    system_error,  // in the system's own words, for the code in CellStatus
+};
+
+struct CellStatus {
+    enum class Kind : unsigned char {
+        done,     // stored, or read
+        missing,  // nothing to read: the cell was never written
+        refused,  // not used, for `reason`; the user has been told why
+    };
+
+    Kind kind;
+    Refusal reason;
+    // For Refusal::system_error: errno on POSIX, the error code on Windows.
+    unsigned long system_error;
+
+    static constexpr CellStatus done() { return {Kind::done, Refusal::none, 0}; }
+    static constexpr CellStatus missing() { return {Kind::missing, Refusal::none, 0}; }
+    static constexpr CellStatus refused(Refusal reason) { return {Kind::refused, reason, 0}; }
+    static constexpr CellStatus refused_by_system(unsigned long error) {
+        return {Kind::refused, Refusal::system_error, error};
+    }
+};
+
+}  // namespace platform
+
+#endif

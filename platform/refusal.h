@@ -1,0 +1,42 @@
+// The one-line message that tells the user why a value cell is not used,
+// shared by the platforms whose cell can be refused.
+#ifndef SETBYTE_PLATFORM_REFUSAL_H
+#define SETBYTE_PLATFORM_REFUSAL_H
+
+#include "cell_status.h"
+#include "text.h"
+
+namespace platform {
+
+// Which cell was refused: its name as bytes (a POSIX path, or UTF-8), and
+// whether it is the default one, which a user may replace with a cell of
+// their own.
+struct CellName {
+    Text name;
+    bool is_default;
+};
+
+// Writes "PROGRAM: value cell NAME: REASON" as one line of standard error.
+// Control characters in NAME are shown escaped (\xNN), so that a name can
+// neither break the line nor send codes to a terminal. Returns `status`.
+CellStatus tell_refusal(CellName cell, CellStatus status);
+
+// The longest message; a longer cell name is cut short, ending in "...".
+constexpr unsigned max_refusal_length = 4096;
+
+// Composes the message of tell_refusal into `line`; returns its length.
+// `system_words` is what the system says of status.system_error.
+unsigned compose_refusal(CellName cell, CellStatus status, Text system_words,
+                         char (&line)[max_refusal_length]);
+
+// Supplied by each platform that uses tell_refusal:
+
+// The system's own words for `error`, without a closing full stop.
+Text system_error_words(unsigned long error, char (&buffer)[256]);
+
+// Writes `line` and a line end to standard error in one piece.
+void write_error_line(Text line);
+
+}  // namespace platform
+
+#endif
