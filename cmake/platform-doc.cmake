@@ -1,0 +1,83 @@
+# Makes the plain-text document of a DOS or Windows archive from the README:
+# its title and introduction, then one section ("## On DOS"), in plain text
+# with CR LF line ends; or, without SECTION, copies TEXT with CR LF line ends.
+#
+#   cmake -DREADME=README.md -DSECTION="On DOS" -DTITLE="setbyte 1.0.0 for DOS"
+#         -DOUTPUT=README.TXT [-DASCII=ON] -P platform-doc.cmake
+#   cmake -DTEXT=LICENSE -DOUTPUT=LICENSE.TXT [-DASCII=ON] -P platform-doc.cmake
+
+include(${CMAKE_CURRENT_LIST_DIR}/text-lines.cmake)
+
+function(underlined heading character out)
+  string(LENGTH "${heading}" length)
+  string(REPEAT "${character}" ${length} line)
+  set(${out} "${heading}\n${line}\n" PARENT_SCOPE)
+endfunction()
+
+# Markdown's inline marks, dropped: `code`, **strong**, *emphasis*.
+function(plain_text line out)
+  string(REPLACE "`" "" line "${line}")
+  string(REPLACE "**" "" line "${line}")
+  string(REGEX REPLACE "\\*([^* ][^*]*)\\*" "\\1" line "${line}")
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
+function(readme_document out)
+  read_text_lines("${README}" lines)
+  underlined("${TITLE}" "=" text)
+  set(part intro)       # intro, skip, section, done
+  set(in_code FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^# ")
+      continue()
+    elseif(line MATCHES "^## (.*)$")
+      if(part STREQUAL "section")
+        break()
+      elseif(CMAKE_MATCH_1 STREQUAL SECTION)
+        set(part section)
+      else()
+        set(part skip)
+      endif()
+      continue()
+    elseif(part STREQUAL "skip")
+      continue()
+    endif()
+    if(line MATCHES "^```")
+      if(in_code)
+        set(in_code FALSE)
+      else()
+        set(in_code TRUE)
+      endif()
+    elseif(in_code)
+      string(APPEND text "    ${line}\n")
+    elseif(line MATCHES "^### (.*)$")
+      plain_text("${CMAKE_MATCH_1}" heading)
+      underlined("${heading}" "-" heading)
+      string(APPEND text "${heading}")
+    else()
+      plain_text("${line}" line)
+      string(APPEND text "${line}\n")
+    endif()
+  endforeach()
+  if(NOT part STREQUAL "section")
+    message(FATAL_ERROR "${README} has no section '## ${SECTION}'")
+  endif()
+  string(REGEX REPLACE "\n\n+" "\n\n" text "${text}")
+  string(REGEX REPLACE "\n+$" "\n" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+if(DEFINED SECTION)
+  readme_document(text)
+else()
+  read_text_lines("${TEXT}" lines)
+  list(JOIN lines "\n" text)
+  string(APPEND text "\n")
+endif()
+
+decode_text("${text}" plain)
+if(ASCII AND plain MATCHES "[^\n -~]")
+  string(REGEX MATCH "[^\n]*[^\n -~][^\n]*" line "${plain}")
+  message(FATAL_ERROR "${OUTPUT} must be plain ASCII, but this line is not: ${line}")
+endif()
+write_text_file("${OUTPUT}" "${text}" CRLF)
