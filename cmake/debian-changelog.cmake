@@ -7,6 +7,7 @@
 # "## VERSION (YYYY-MM-DD)" and a list of "- " items, whose further lines are
 # indented. Everything before the first entry is left out.
 
+cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/text-lines.cmake)
 
 # "Sun, 20 Dec 2026 00:00:00 +0000" for 2026-12-20 (Sakamoto's method for

@@ -6,6 +6,7 @@
 #         -DOUTPUT=README.TXT [-DASCII=ON] -P platform-doc.cmake
 #   cmake -DTEXT=LICENSE -DOUTPUT=LICENSE.TXT [-DASCII=ON] -P platform-doc.cmake
 
+cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/text-lines.cmake)
 
 function(underlined heading character out)

@@ -6,28 +6,78 @@ load helpers
 
 BUILD_DIR=${BUILD_DIR:-$BATS_TEST_DIRNAME/../../build}
 SOURCE_DIR=$BATS_TEST_DIRNAME/../..
+MAN_PAGES=("$BUILD_DIR/release/man/setbyte.1" "$BUILD_DIR/release/man/getbyte.1")
+
+# One Debian package for all the tests of this file, and its files unpacked.
+setup_file() {
+    local log="$BATS_FILE_TMPDIR/cpack.log"
+    (cd "$BUILD_DIR" && cpack -G DEB -B "$BATS_FILE_TMPDIR/package") >"$log" 2>&1 || { cat "$log"; return 1; }
+    PACKAGE=$(echo "$BATS_FILE_TMPDIR"/package/setbyte_*.deb)
+    dpkg-deb -x "$PACKAGE" "$BATS_FILE_TMPDIR/root"
+    export PACKAGE
+}
 
 @test "the man pages are clean under mandoc's lint" {
-    run mandoc -Tlint -Wwarning "$SOURCE_DIR/man/setbyte.1" "$SOURCE_DIR/man/getbyte.1"
-    [ "$status" -eq 0 ] && [ -z "$output" ] || { echo "$output"; return 1; }
+    run mandoc -Tlint -Wwarning "${MAN_PAGES[@]}"
+    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
+    [ -z "$output" ] || { echo "$output"; return 1; }
+}
+
+@test "one version: the project's, in the package, its changelog and both man pages" {
+    [ -n "$SETBYTE_VERSION" ]
+    [ "$(dpkg-deb -f "$PACKAGE" Version)" = "$SETBYTE_VERSION" ]
+    zcat "$BATS_FILE_TMPDIR/root/usr/share/doc/setbyte/changelog.gz" >"$BATS_TEST_TMPDIR/changelog"
+    [ "$(dpkg-parsechangelog -l "$BATS_TEST_TMPDIR/changelog" -S Version)" = "$SETBYTE_VERSION" ]
+    for page in setbyte getbyte; do
+        title=$(zcat "$BATS_FILE_TMPDIR/root/usr/share/man/man1/$page.1.gz" | grep '^\.TH ')
+        [[ "$title" == *" \"setbyte $SETBYTE_VERSION\" "* ]] || { echo "$page(1): $title"; return 1; }
+    done
 }
 
 @test "cmake --install puts both programs and their man pages in place" {
     prefix="$BATS_TEST_TMPDIR/prefix"
     cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
-    [ -x "$prefix/bin/setbyte" ] && [ -x "$prefix/bin/getbyte" ]
-    [ -f "$prefix/share/man/man1/setbyte.1" ] && [ -f "$prefix/share/man/man1/getbyte.1" ]
+    [ -x "$prefix/bin/setbyte" ]
+    [ -x "$prefix/bin/getbyte" ]
+    for page in setbyte getbyte; do
+        run mandoc -T ascii "$prefix/share/man/man1/$page.1.gz"
+        [ "$status" -eq 0 ]
+        [[ "$output" == *"$page - "* ]] || { echo "$output"; return 1; }
+    done
     "$prefix/bin/setbyte" 19
-    run "$prefix/bin/getbyte"; [ "$status" -eq 19 ]
+    run "$prefix/bin/getbyte"
+    [ "$status" -eq 19 ]
 }
 
-@test "the Debian package installs the programs and man pages" {
-    (cd "$BUILD_DIR" && cpack -G DEB -B "$BATS_TEST_TMPDIR/package" >/dev/null)
-    package=$(ls "$BATS_TEST_TMPDIR"/package/setbyte_*.deb)
-    run dpkg-deb --contents "$package"
-    for file in bin/setbyte bin/getbyte share/man/man1/setbyte.1 share/man/man1/getbyte.1; do
-        [[ "$output" == *"/usr/$file"* ]] || { echo "missing $file"; return 1; }
+@test "the Debian package installs the programs, man pages, copyright and changelog" {
+    contents=$(dpkg-deb --contents "$PACKAGE" | awk '{ print $6 }')
+    for file in bin/setbyte bin/getbyte share/man/man1/setbyte.1.gz share/man/man1/getbyte.1.gz \
+                share/doc/setbyte/copyright share/doc/setbyte/changelog.gz; do
+        grep -qxF "./usr/$file" <<<"$contents" || { echo "missing /usr/$file"; return 1; }
     done
+    # The bash loadable, wherever the build made one.
+    if [ -e "$BUILD_DIR/bash/setbyte" ]; then
+        grep -qxF ./usr/lib/bash/setbyte <<<"$contents" || { echo "missing /usr/lib/bash/setbyte"; return 1; }
+    fi
+}
+
+@test "lintian finds no error and no warning in the Debian package" {
+    run lintian --fail-on error,warning "$PACKAGE"
+    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
+    run grep -E '^[EW]: ' <<<"$output"
+    [ "$status" -eq 1 ] || { echo "$output"; return 1; }
+}
+
+@test "the package's copyright file gives LICENSE's holder and text" {
+    copyright="$BATS_FILE_TMPDIR/root/usr/share/doc/setbyte/copyright"
+    holder=$(sed -n 's/^Copyright (c) //p' "$SOURCE_DIR/LICENSE")
+    grep -qx "Copyright: $holder" "$copyright"
+    grep -qx 'License: Expat' "$copyright"
+    # The license text, from its first sentence on, each line indented by one
+    # blank and each empty line a lone ".".
+    sed -n '/^Permission is hereby granted/,$p' "$SOURCE_DIR/LICENSE" >"$BATS_TEST_TMPDIR/license"
+    sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed -e 's/^ \.$//' -e 's/^ //' >"$BATS_TEST_TMPDIR/packaged"
+    diff "$BATS_TEST_TMPDIR/license" "$BATS_TEST_TMPDIR/packaged"
 }
 
 @test "the programs are built hardened: full RELRO, no executable stack, stack protector" {
