@@ -34,6 +34,20 @@ setup_file() {
     done
 }
 
+@test "the package's changelog is CHANGELOG.md in Debian's format" {
+    zcat "$BATS_FILE_TMPDIR/root/usr/share/doc/setbyte/changelog.gz" >"$BATS_TEST_TMPDIR/changelog"
+    run dpkg-parsechangelog -l "$BATS_TEST_TMPDIR/changelog" --all -S Version
+    [ "$status" -eq 0 ]
+    [ "$output" = "$(sed -n 's/^## \([^ ]*\) .*/\1/p' "$SOURCE_DIR/CHANGELOG.md")" ]
+    run dpkg-parsechangelog -l "$BATS_TEST_TMPDIR/changelog" -S Maintainer
+    [ "$output" = "$(dpkg-deb -f "$PACKAGE" Maintainer)" ]
+    # Each item a "*" of its own, its text as in CHANGELOG.md.
+    sed -n '/^## /,$p' "$SOURCE_DIR/CHANGELOG.md" | sed -n 's/^- //p' | tr -d '`' >"$BATS_TEST_TMPDIR/items"
+    sed -n 's/^  \* //p' "$BATS_TEST_TMPDIR/changelog" >"$BATS_TEST_TMPDIR/bullets"
+    [ -s "$BATS_TEST_TMPDIR/items" ]
+    diff "$BATS_TEST_TMPDIR/items" "$BATS_TEST_TMPDIR/bullets"
+}
+
 @test "cmake --install puts both programs and their man pages in place" {
     prefix="$BATS_TEST_TMPDIR/prefix"
     cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
@@ -75,8 +89,9 @@ setup_file() {
     grep -qx 'License: Expat' "$copyright"
     # The license text, from its first sentence on, each line indented by one
     # blank and each empty line a lone ".".
-    sed -n '/^Permission is hereby granted/,$p' "$SOURCE_DIR/LICENSE" >"$BATS_TEST_TMPDIR/license"
-    sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed -e 's/^ \.$//' -e 's/^ //' >"$BATS_TEST_TMPDIR/packaged"
+    sed -n '/^Permission is hereby granted/,$p' "$SOURCE_DIR/LICENSE" |
+        sed -e 's/^$/./' -e 's/^/ /' >"$BATS_TEST_TMPDIR/license"
+    sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 >"$BATS_TEST_TMPDIR/packaged"
     diff "$BATS_TEST_TMPDIR/license" "$BATS_TEST_TMPDIR/packaged"
 }
 
