@@ -54,8 +54,10 @@ add_custom_target(release_documents ALL DEPENDS ${man_pages} ${release_dir}/chan
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${release_dir}/copyright ${release_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES cmake/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME})
+if(SETBYTE_STATIC)
+  install(FILES cmake/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME})
+endif()
 # The bash loadable is installed by its own rule (DESTINATION lib/bash), so
 # the package takes it in with everything else that is installed.
 
