@@ -15,12 +15,15 @@ setup_file() {
     cmp "$BATS_FILE_TMPDIR/unpacked/GETBYTE.COM" "$DOS_BUILD/getbyte.com"
 }
 
-@test "the DOS archive's texts are plain ASCII with CR LF line ends" {
+@test "the DOS archive's texts are plain ASCII with CR LF line ends, 79 columns at most" {
     for text in README.TXT LICENSE.TXT; do
         assert_crlf_lines "$BATS_FILE_TMPDIR/unpacked/$text"
         assert_ascii "$BATS_FILE_TMPDIR/unpacked/$text"
     done
     cmp <(tr -d '\r' <"$BATS_FILE_TMPDIR/unpacked/LICENSE.TXT") "$SOURCE_DIR/LICENSE"
+    # Within the 80 columns of a DOS screen, which wraps a line of 80.
+    run awk '{ sub(/\r$/, "") } length > 79' "$BATS_FILE_TMPDIR/unpacked/README.TXT"
+    [ -z "$output" ] || { echo "lines too long for a DOS screen: $output"; return 1; }
 }
 
 @test "the DOS document says what the README says for DOS, in plain text" {
