@@ -1,7 +1,7 @@
 /* A .COM program: one segment, the image loaded at offset 100h after the
-   Program Segment Prefix, and the stack above the image. The zero-filled
-   data is part of the image: the programs have a few bytes of it, fewer
-   than the code that would clear it. */
+   Program Segment Prefix, and the stack at the top of the memory block,
+   above the image. The zero-filled data is part of the image: the programs
+   have a few bytes of it, fewer than the code that would clear it. */
 OUTPUT_FORMAT(elf32-i386)
 ENTRY(start)
 
@@ -22,12 +22,13 @@ SECTIONS
     }
     /* No constructors run: the programs must not need any. */
     .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+    /* What the program needs of its memory block, counted from the PSP:
+       the image and room for the stack, which starts at the block's top. */
     . = ALIGN(16) + stack_size;
-    __stack_top = .;
-    /* What the program needs of its memory block, counted from the PSP. */
-    program_paragraphs = __stack_top / 16;
+    program_end = .;
+    program_paragraphs = program_end / 16;
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
 }
 
 ASSERT(SIZEOF(.init_array) == 0, "a .COM program here runs no constructors")
-ASSERT(__stack_top <= 0xFFF0, "the program does not fit in one segment")
+ASSERT(program_end <= 0xFFF0, "the program does not fit in one segment")

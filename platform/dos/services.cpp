@@ -2,9 +2,10 @@
 // the value cell in the BIOS data area, the screen through the video BIOS,
 // and the DOS calls for the version, the memory block and the process end.
 //
-// The code runs in real mode with DS = ES = SS = the PSP's segment. FS is
-// free for reaching segment 0000h.
+// The code runs in real mode with DS = ES = SS = the PSP's segment
+// (real_mode.h).
 #include "platform.h"
+#include "real_mode.h"
 
 // Offset 0 of the program's segment, set by the linker: g++ refuses to read
 // through a pointer that it can see is null.
@@ -26,36 +27,24 @@ constexpr unsigned char report_attribute = 0x07;  // light grey on black
 
 unsigned char tail_bytes_read;
 
-void dos_call(unsigned short ax) { asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory"); }
-
-void dos_call(unsigned short ax, const char* dx) {
-    asm volatile("int $0x21" : "+a"(ax) : "d"(dx) : "cc", "memory");
+unsigned char active_page() {
+    return static_cast<unsigned char>(real_mode::video_bios(0x0F00, 0) >> 8);
 }
-
-// Some BIOSes change BP while scrolling, so it is kept around the call.
-// Returns BX as the BIOS left it.
-unsigned short video_bios(unsigned short ax, unsigned short bx, unsigned short cx = 0) {
-    asm volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
-                 : "+a"(ax), "+b"(bx), "+c"(cx)
-                 :
-                 : "dx", "si", "di", "cc", "memory");
-    return bx;
-}
-
-unsigned char active_page() { return static_cast<unsigned char>(video_bios(0x0F00, 0) >> 8); }
 
 // Teletype output: moves the cursor, wraps at the right edge and scrolls
 // at the bottom.
 void teletype(char character, unsigned char page) {
-    video_bios(static_cast<unsigned short>(0x0E00 | static_cast<unsigned char>(character)),
-               static_cast<unsigned short>(page << 8));
+    real_mode::video_bios(
+        static_cast<unsigned short>(0x0E00 | static_cast<unsigned char>(character)),
+        static_cast<unsigned short>(page << 8));
 }
 
 // Teletype output keeps the attribute already on the screen, so the
 // character is first written with the report's attribute in place.
 void write_in_report_colours(char character, unsigned char page) {
-    video_bios(static_cast<unsigned short>(0x0900 | static_cast<unsigned char>(character)),
-               static_cast<unsigned short>(page << 8 | report_attribute), 1);
+    real_mode::video_bios(
+        static_cast<unsigned short>(0x0900 | static_cast<unsigned char>(character)),
+        static_cast<unsigned short>(page << 8 | report_attribute), 1);
     teletype(character, page);
 }
 
@@ -70,37 +59,25 @@ bool platform::next_tail_byte(unsigned char& byte) {
 }
 
 platform::CellStatus platform::store_cell(unsigned char value) {
-    asm volatile("movw %w1, %%fs\n\tmovb %b0, %%fs:%c2"
-                 :
-                 : "q"(value), "r"(0), "i"(value_cell_offset)
-                 : "memory");
+    real_mode::set_far_byte(0, value_cell_offset, value);
     return CellStatus::done();
 }
 
 platform::CellStatus platform::read_cell(unsigned char& value) {
-    asm volatile("movw %w1, %%fs\n\tmovb %%fs:%c2, %b0"
-                 : "=q"(value)
-                 : "r"(0), "i"(value_cell_offset)
-                 : "memory");
+    value = real_mode::far_byte(0, value_cell_offset);
     return CellStatus::done();
 }
 
 // DOS 1 answers function 30h with 0 in AL.
-bool platform::system_is_new_enough() {
-    unsigned short ax = 0x3000, bx = 0, cx = 0;
-    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx) : : "cc");
-    return (ax & 0xFF) >= 2;
-}
+bool platform::system_is_new_enough() { return (real_mode::dos_version() & 0xFF) >= 2; }
 
 // Grows the memory block to the largest that DOS allows: asking for FFFFh
 // paragraphs fails and tells the largest size, which is then asked for.
 bool platform::memory_suffices() {
-    unsigned short paragraphs = 0xFFFF;
-    unsigned short ax = 0x4A00;
-    asm volatile("int $0x21" : "+a"(ax), "+b"(paragraphs) : : "cc", "memory");
-    bool failed;
+    unsigned short ax = 0x4A00, paragraphs = 0xFFFF;
+    real_mode::dos(ax, paragraphs);
     ax = 0x4A00;
-    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(paragraphs) : : "memory");
+    const bool failed = real_mode::dos(ax, paragraphs);
     const auto needed =
         static_cast<unsigned short>(reinterpret_cast<unsigned long>(program_paragraphs));
     return !failed && paragraphs >= needed;
@@ -112,7 +89,7 @@ void platform::write_standard_output(Text message) {
     unsigned length = message.length < sizeof text - 1 ? message.length : sizeof text - 1;
     for (unsigned i = 0; i < length; ++i) text[i] = message.bytes[i];
     text[length] = '$';
-    dos_call(0x0900, text);
+    real_mode::dos(0x0900, text);
 }
 
 // Straight onto the screen, so redirecting standard output does not capture
@@ -130,7 +107,7 @@ void platform::show_error_report(Text report) {
 // code 0.
 extern "C" [[noreturn]] void run_program() {
     const platform::ProgramEnd end = platform::program_main();
-    dos_call(end.start_check_failed ? 0x0000
-                                    : static_cast<unsigned short>(0x4C00 | end.exit_status));
+    real_mode::dos(end.start_check_failed ? 0x0000
+                                          : static_cast<unsigned short>(0x4C00 | end.exit_status));
     __builtin_unreachable();
 }

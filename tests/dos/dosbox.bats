@@ -1,17 +1,20 @@
 #!/usr/bin/env bats
 # The DOS programs in real DOS batch files, under DOSBox. A run is judged
 # only by the files its batch wrote (OUT.TXT, ending with END) and by a
-# time-out: DOSBox's own exit code says nothing.
+# time-out: DOSBox's own exit code says nothing, and a DOSBox that hangs
+# ignores SIGTERM.
 
 bats_require_minimum_version 1.5.0
 
 DOS_BUILD=${DOS_BUILD:-$BATS_TEST_DIRNAME/../../build/dos}
+DOS_TOOLS=${DOS_TOOLS:-$BATS_TEST_DIRNAME/../../build/dos-tools}
 REPORT="Error 6 at pgm-ctr: 356"
 
 setup() {
     drive="$BATS_TEST_TMPDIR/c"
     mkdir -p "$drive"
-    cp "$DOS_BUILD/setbyte.com" "$DOS_BUILD/getbyte.com" "$DOS_BUILD/screen.com" "$drive"
+    cp "$DOS_BUILD/setbyte.com" "$DOS_BUILD/getbyte.com" "$DOS_TOOLS/screen.com" \
+        "$DOS_TOOLS/launch.com" "$drive"
     write_record_batch
 }
 
@@ -67,7 +70,7 @@ exit
 CONF
     mkdir -p "$BATS_TEST_TMPDIR/home"
     HOME="$BATS_TEST_TMPDIR/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        timeout 120 dosbox -conf "$BATS_TEST_TMPDIR/dosbox.conf" </dev/null >/dev/null 2>&1 || true
+        timeout -s KILL 120 dosbox -conf "$BATS_TEST_TMPDIR/dosbox.conf" </dev/null >/dev/null 2>&1 || true
     [ -f "$drive/OUT.TXT" ] && [ "$(tail -n 1 "$drive/OUT.TXT" | tr -d '\r ')" = END ] || {
         echo "the batch did not finish"; return 1; }
 }
@@ -114,21 +117,44 @@ repeat() {
 }
 
 @test "command tails through the real PSP: the digits are one run, only 0 to 255 is stored" {
-    # tail | the cell afterwards, starting from 123. The last is the longest
-    # tail that DOSBox's shell passes on (119 bytes with its leading blank),
-    # with a digit in its last byte.
+    # tail | the cell afterwards, starting from 123. Each tail is typed in
+    # the batch file, and given as it reaches the program (with the
+    # shell's separating blank) through LAUNCH.COM too. Tails after = are
+    # given only through LAUNCH.COM, in printf's escapes, exactly: DOSBox's
+    # shell cuts a tail at 126 bytes and drops trailing blanks.
+    # The longest typed tail is the longest that the shell passes on (119
+    # bytes with its leading blank), with a digit in its last byte.
     cases=(
         '42|42' '4 2|42' $'4\t2|42' '-7|7' '+5|5' '3.9|39' '1e3|13' '&H10|10'
         'abc|123' '|123' '0|0' '007|7' '255|255' '256|123' '1,000|123'
         '32767|123' '32768|123' '99999|123' $'\t5|5'
         "$(repeat x 117)7|7"
+        "=$(repeat x 126)7|7"       # the full 127 bytes, a digit in the last
+        "=$(repeat 9 127)|123"      # 127 digits: an overflow, nothing stored
+        '= 42   |42'                # trailing blanks
+        '=\t5|5'                    # a tab first
+        '= 4\x002|4'                # the scan stops at a NUL
+        '= \x0042|123'              # nothing before the NUL
+        '= 4\r2|42'                 # a CR inside is a byte like any other
     )
     for i in "${!cases[@]}"; do
-        printf 'setbyte 123\nsetbyte %s\ncall RECORD.BAT s%s\ngetbyte\ncall RECORD.BAT g%s\n' \
-            "${cases[$i]%|*}" "$i" "$i"
+        tail=${cases[$i]%|*}
+        if [ "${tail:0:1}" = = ]; then
+            printf '%b' "${tail:1}" > "$drive/T$i.BIN"
+        else
+            printf ' %s' "$tail" > "$drive/T$i.BIN"
+            printf 'setbyte 123\nsetbyte %s\ncall RECORD.BAT s%s\ngetbyte\ncall RECORD.BAT g%s\n' \
+                "$tail" "$i" "$i"
+        fi
+        printf 'setbyte 123\nlaunch setbyte.com T%s.BIN\ncall RECORD.BAT ls%s\n' "$i" "$i"
+        printf 'getbyte\ncall RECORD.BAT lg%s\n' "$i"
     done | run_dos
-    expected=$(for i in "${!cases[@]}"; do echo "s$i 0"; echo "g$i ${cases[$i]#*|}"; done)
+    expected=$(for i in "${!cases[@]}"; do
+        [ "${cases[$i]:0:1}" = = ] || printf 's%s 0\ng%s %s\n' "$i" "$i" "${cases[$i]#*|}"
+        printf 'ls%s 0\nlg%s %s\n' "$i" "$i" "${cases[$i]#*|}"
+    done)
     [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
+    [ "$(wc -c < "$drive/T20.BIN")" -eq 127 ]
 }
 
 @test "a store writes the byte at 0000:0472 and leaves the one at 0473h alone" {
@@ -220,16 +246,136 @@ BATCH
     for file in A B C D; do [ ! -s "$drive/$file.TXT" ]; done
 }
 
-@test "on DOS 1.x setbyte writes only its version message and touches nothing" {
-    run_dos <<'BATCH'
-setbyte 9
-ver set 1 0
-setbyte 42 > MESSAGE.TXT
-call RECORD.BAT setbyte
-ver set 5 0
-getbyte
-call RECORD.BAT cell
+@test "setbyte runs from DOS 2.0 on; below, it writes only its version message and touches nothing" {
+    # DOS version | what setbyte writes | the cell afterwards, from 9
+    cases=('1 0|Requires DOS 2/3.XX|9' '1 10|Requires DOS 2/3.XX|9' '2 0||42' '3 30||42')
+    for i in "${!cases[@]}"; do
+        printf 'setbyte 9\nver set %s\nsetbyte 42 > M%s.TXT\ncall RECORD.BAT s%s\n' \
+            "${cases[$i]%%|*}" "$i" "$i"
+        printf 'ver set 5 0\ngetbyte\ncall RECORD.BAT c%s\n' "$i"
+    done | run_dos
+    expected=$(for i in "${!cases[@]}"; do printf 's%s 0\nc%s %s\n' "$i" "$i" "${cases[$i]##*|}"; done)
+    [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
+    for i in "${!cases[@]}"; do
+        message=${cases[$i]#*|}
+        cmp <(printf '%s' "${message%|*}") "$drive/M$i.TXT"
+    done
+}
+
+# The paragraphs that PROGRAM needs from the start of its PSP, as linked.
+needed_paragraphs() {
+    echo $(( 16#$(nm "$DOS_BUILD/$1.elf" | awk '$3 == "program_paragraphs" { print $1 }') ))
+}
+
+# Checks SWEEP.TXT, which LAUNCH.COM wrote for every F from FIRST to LAST:
+# DOS refuses the program below some F (the runs counted in `refused`)
+# and loads it from there on (counted in `loaded`); then nothing above its
+# block changed and each run ended as expect_run (defined by the test)
+# says. Prints every run that did not.
+check_sweep() {
+    local first=$1 last=$2 line output rest status cell block above
+    local expected_free=$first wrong=()
+    refused=0 loaded=0
+    while IFS= read -r line; do
+        line=${line%$'\r'}
+        IFS='|' read -r free output rest <<<"$line"
+        [ "$free" = "$expected_free" ] || { wrong+=("out of order: $line"); break; }
+        expected_free=$(( free + 1 ))
+        if [ "$output" = "exec-error 8" ] && [ -z "$rest" ] && (( loaded == 0 )); then
+            refused=$(( refused + 1 ))
+            continue
+        fi
+        loaded=$(( loaded + 1 ))
+        read -r status cell block above <<<"$rest"
+        [ "$above" = intact ] && (( block > 0 )) && expect_run || wrong+=("$line")
+    done < "$drive/SWEEP.TXT"
+    (( expected_free == last + 1 )) || wrong+=("the sweep stopped before $expected_free")
+    (( loaded > 0 )) || wrong+=("no run loaded")
+    (( ${#wrong[@]} == 0 )) || { printf '%s\n' "${wrong[@]}"; return 1; }
+}
+
+@test "setbyte with little memory: stores, or writes just Program too big; nothing above its block changes" {
+    needed=$(needed_paragraphs setbyte)
+    printf ' 250' > "$drive/T.BIN"
+    echo 'launch setbyte.com T.BIN 60 200 > SWEEP.TXT' | run_dos
+    too_big=0 stored=0
+    expect_run() {
+        [ "$status" = 0 ] || return 1
+        if (( block < needed )); then
+            too_big=$(( too_big + 1 ))
+            [ "$output" = "Program too big" ] && [ "$cell" = $(( free % 256 )) ]
+        else
+            stored=$(( stored + 1 ))
+            [ -z "$output" ] && [ "$cell" = 250 ]
+        fi
+    }
+    check_sweep 60 200
+    (( refused > 0 && too_big > 0 && stored > 0 )) || {
+        echo "$refused refused, $too_big too big, $stored stored"; return 1; }
+}
+
+@test "getbyte with little memory: returns the cell; nothing above its block changes" {
+    printf '' > "$drive/T.BIN"
+    echo 'launch getbyte.com T.BIN 20 140 > SWEEP.TXT' | run_dos
+    expect_run() {
+        [ -z "$output" ] && [ "$status" = $(( free % 256 )) ] && [ "$cell" = "$status" ]
+    }
+    check_sweep 20 140
+    (( refused > 0 )) || { echo "DOS loaded getbyte in every run"; return 1; }
+}
+
+@test "blocks of 64 KiB and a little more: the stack starts at the top of the segment" {
+    # The child's block is F less its environment copy: F from 4096 on
+    # takes it across 64 KiB.
+    printf ' 250' > "$drive/T.BIN"
+    { echo 'launch setbyte.com T.BIN 4096 4130 > SWEEP.TXT'
+      echo 'launch getbyte.com T.BIN 4096 4130 > SWEEP2.TXT'; } | run_dos
+    expect_run() { [ -z "$output" ] && [ "$status" = 0 ] && [ "$cell" = 250 ]; }
+    check_sweep 4096 4130
+    mv "$drive/SWEEP2.TXT" "$drive/SWEEP.TXT"
+    expect_run() { [ -z "$output" ] && [ "$status" = $(( free % 256 )) ] && [ "$cell" = "$status" ]; }
+    check_sweep 4096 4130
+}
+
+@test "Program too big is on the screen as it is in a file: no line end after it" {
+    printf ' 250' > "$drive/T.BIN"
+    free=$(needed_paragraphs setbyte)  # less the environment copy: too little
+    run_dos <<BATCH
+cls
+launch setbyte.com T.BIN $free $free
+screen
 BATCH
-    cmp <(printf 'Requires DOS 2/3.XX') "$drive/MESSAGE.TXT"
-    [ "$(recorded)" = "$(printf 'setbyte 0\ncell 9')" ]
+    read_dump
+    [[ "$(row_text 0)" =~ ^$free\|Program\ too\ big\|0\ [0-9]+\ [0-9]+\ intact$ ]] || {
+        row_text 0; return 1; }
+}
+
+@test "the programs stay within their sizes: getbyte.com 128 bytes, setbyte.com 1 KiB" {
+    getbyte=$(wc -c < "$DOS_BUILD/getbyte.com") setbyte=$(wc -c < "$DOS_BUILD/setbyte.com")
+    (( getbyte <= 128 && setbyte <= 1024 )) || { echo "getbyte $getbyte, setbyte $setbyte"; return 1; }
+}
+
+@test "the code before the processor check and its refusal are 8086 instructions only" {
+    for program in setbyte getbyte; do
+        "$BATS_TEST_DIRNAME/check-8086" "$DOS_BUILD/$program.elf"
+    done
+}
+
+@test "the 8086 check finds each instruction that an 8086 lacks" {
+    # A start-up of the same shape: INSTRUCTION, then the refusal's end.
+    check() {
+        printf '.code16\n.globl start\nstart:\n%s\nint $0x20\nneeds_386:\n.ascii "x"\n' "$1" \
+            > "$BATS_TEST_TMPDIR/start.s"
+        as --32 -o "$BATS_TEST_TMPDIR/start.o" "$BATS_TEST_TMPDIR/start.s"
+        ld -m elf_i386 -Ttext=0x100 -e start -o "$BATS_TEST_TMPDIR/start.elf" \
+            "$BATS_TEST_TMPDIR/start.o"
+        "$BATS_TEST_DIRNAME/check-8086" "$BATS_TEST_TMPDIR/start.elf"
+    }
+    check 'pushf; popf; shl $1, %ax; shl %cl, %ax; mov %cs, %bx; mov %ax, %es; rep movsb'
+    for instruction in 'movl %eax, %ebx' 'mov (%esi), %al' 'movzwl %sp, %esp' 'mov %fs:0, %al' \
+        'mov %ax, %fs' 'mov %gs, %ax' 'push $1' 'push $0x1234' 'shl $2, %ax' 'enter $0, $0' \
+        'leave' 'pusha' 'popa' 'bound %ax, (%bx)' 'imul $3, %ax, %ax' 'insb' 'outsw' \
+        'es; movl %eax, %ebx'; do
+        run -1 check "$instruction"
+    done
 }

@@ -7,6 +7,7 @@
 //                 0000:0472 (the value cell and the byte above it), then
 //                 the 80x25 text screen as character and attribute pairs.
 #include "platform.h"
+#include "real_mode.h"
 
 namespace {
 
@@ -21,64 +22,43 @@ constexpr unsigned char mark = 0x5A;
 unsigned char dump[screen_start + screen_bytes];
 
 void paint_screen() {
-    for (unsigned offset = 1; offset < screen_bytes; offset += 2) {
-        asm volatile("movw %w0, %%fs\n\tmovb %b1, %%fs:(%2)"
-                     :
-                     : "r"(text_screen_segment), "q"(paint_attribute), "r"(offset)
-                     : "memory");
-    }
+    for (unsigned short offset = 1; offset < screen_bytes; offset += 2)
+        real_mode::set_far_byte(text_screen_segment, offset, paint_attribute);
 }
 
-void mark_above_cell() {
-    asm volatile("movw %w0, %%fs\n\tmovb %b1, %%fs:(%2)"
-                 :
-                 : "r"(0), "q"(mark), "r"(bios_reset_flag + 1)
-                 : "memory");
-}
+void mark_above_cell() { real_mode::set_far_byte(0, bios_reset_flag + 1, mark); }
 
 void read_cursor(unsigned char& row, unsigned char& column) {
-    unsigned short ax = 0x0F00, bx = 0, cx = 0, dx = 0;
-    asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "cc");  // BH: the active page
-    ax = 0x0300;
-    asm volatile("int $0x10" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "cc");
-    row = static_cast<unsigned char>(dx >> 8);
-    column = static_cast<unsigned char>(dx);
+    const unsigned short page = real_mode::video_bios(0x0F00, 0) & 0xFF00;
+    real_mode::Registers cursor{0x0300, page};
+    real_mode::video_bios(cursor);
+    row = static_cast<unsigned char>(cursor.dx >> 8);
+    column = static_cast<unsigned char>(cursor.dx);
 }
 
 void read_reset_flag(unsigned char* bytes) {
-    for (unsigned offset = 0; offset < 2; ++offset) {
-        unsigned char byte;
-        asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %b0"
-                     : "=q"(byte)
-                     : "r"(0), "r"(bios_reset_flag + offset)
-                     : "memory");
-        bytes[offset] = byte;
-    }
+    for (unsigned short offset = 0; offset < 2; ++offset)
+        bytes[offset] = real_mode::far_byte(0, bios_reset_flag + offset);
 }
 
 void read_screen(unsigned char* bytes) {
-    for (unsigned offset = 0; offset < screen_bytes; ++offset) {
-        unsigned char byte;
-        asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %b0"
-                     : "=q"(byte)
-                     : "r"(text_screen_segment), "r"(offset)
-                     : "memory");
-        bytes[offset] = byte;
-    }
+    for (unsigned short offset = 0; offset < screen_bytes; ++offset)
+        bytes[offset] = real_mode::far_byte(text_screen_segment, offset);
 }
 
 void write_dump_file() {
     static const char name[] = "DUMP.BIN";
-    unsigned short ax = 0x3C00, cx = 0;
-    asm volatile("int $0x21" : "+a"(ax), "+c"(cx) : "d"(name) : "cc", "memory");
-    unsigned short handle = ax;
-    ax = 0x4000;
-    cx = sizeof dump;
-    asm volatile("int $0x21" : "+a"(ax), "+c"(cx) : "b"(handle), "d"(dump) : "cc", "memory");
-    ax = 0x3E00;
-    asm volatile("int $0x21" : "+a"(ax) : "b"(handle) : "cc", "memory");
+    const auto address = [](const void* bytes) {
+        return static_cast<unsigned short>(reinterpret_cast<unsigned long>(bytes));
+    };
+    real_mode::Registers file{0x3C00, 0, 0, address(name)};
+    real_mode::dos(file);
+    const unsigned short handle = file.ax;
+    file = {0x4000, handle, sizeof dump, address(dump)};
+    real_mode::dos(file);
+    file = {0x3E00, handle};
+    real_mode::dos(file);
 }
-
 }  // namespace
 
 const char platform::program_name[] = "screen";
