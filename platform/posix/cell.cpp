@@ -1,15 +1,25 @@
-// The value cell on POSIX systems: a one-byte regular file, by default in
-// memory-backed /dev/shm, so that it lasts until the system restarts.
+// The value cell on POSIX systems: a regular file of 0 or 1 bytes, by
+// default in memory-backed /dev/shm, so that it lasts until the system
+// restarts.
 //
 // The cell lives in a directory that everyone may write, so it is treated as
-// hostile: it is opened without following a symbolic link and without
-// blocking on a FIFO, and the open file must be a regular file of this user's
-// alone before a byte of it is read or written.
+// hostile. Whatever stands under the cell's name is looked at before it is
+// opened, so that a device or a FIFO is never opened; the open (which never
+// follows a symbolic link nor blocks) must then give that same file, and it
+// must be a cell of this user's alone, outside the kernel's own file
+// systems, before a byte of it is read or written.
+//
+// Nothing here changes the process: a failed write is reported like any
+// other failure, whatever the signal dispositions, and every descriptor is
+// closed on every path.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
+#include <stdint.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "cell_setting.h"
@@ -18,8 +28,12 @@
 
 namespace {
 
+using platform::CellStatus;
+using platform::Refusal;
+
 constexpr int open_flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr mode_t new_cell_mode = 0600;
+constexpr mode_t cell_mode = 0600;
+constexpr off_t largest_cell = 1;
 
 class CellLocation {
 public:
@@ -41,7 +55,7 @@ public:
     uid_t user() const { return user_; }
 
     // Tells the user, on one line of standard error, why the cell is not used.
-    platform::CellStatus refuse(platform::CellStatus status) const {
+    CellStatus refuse(CellStatus status) const {
         const platform::Text name{path_, static_cast<unsigned>(strlen(path_))};
         return platform::tell_refusal({name, path_ == default_path_}, status);
     }
@@ -78,26 +92,11 @@ bool parent_directory_exists(const char* path) {
     return stat(directory, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-using platform::CellStatus;
-using platform::Refusal;
-
-CellStatus open_failure(int error, const char* path) {
-    switch (error) {
-        case ELOOP: return CellStatus::refused(Refusal::symbolic_link);
-        case EISDIR:
-        case ENXIO:
-            return CellStatus::refused(Refusal::not_regular_file);  // ENXIO: a FIFO with no reader
-        case ENOENT:
-            return parent_directory_exists(path) ? CellStatus::missing()
-                                                 : CellStatus::refused(Refusal::missing_directory);
-        default: return CellStatus::refused_by_system(error);
-    }
-}
-
-// Whether the open cell may be used.
-CellStatus check_open_cell(int descriptor, uid_t user) {
-    struct stat cell;
-    if (fstat(descriptor, &cell) != 0) return CellStatus::refused_by_system(errno);
+// Whether a file of this kind may serve as the cell: a regular file of at
+// most one byte that only its owner, this user, may write. A longer file is
+// some other file of the user's, named by mistake.
+CellStatus check_cell(const struct stat& cell, uid_t user) {
+    if (S_ISLNK(cell.st_mode)) return CellStatus::refused(Refusal::symbolic_link);
     if (!S_ISREG(cell.st_mode)) return CellStatus::refused(Refusal::not_regular_file);
     if (cell.st_uid != user) return CellStatus::refused(Refusal::owned_by_another_user);
     if ((cell.st_mode & (S_IWGRP | S_IWOTH)) != 0)
@@ -105,21 +104,140 @@ CellStatus check_open_cell(int descriptor, uid_t user) {
     // A hard link planted under the cell's name would let a store overwrite
     // the first byte of the file it links to.
     if (cell.st_nlink > 1) return CellStatus::refused(Refusal::several_links);
+    if (cell.st_size > largest_cell) return CellStatus::refused(Refusal::longer_than_one_byte);
     return CellStatus::done();
 }
 
-// Opens the cell and checks it. Returns the descriptor, or -1 and why the
-// cell cannot be used.
-int open_sound_cell(const CellLocation& cell, int flags, CellStatus& status) {
-    const int descriptor = open(cell.path(), flags | open_flags, new_cell_mode);
-    if (descriptor < 0) {
-        status = open_failure(errno, cell.path());
-        return -1;
+// File systems whose files are the kernel's interfaces rather than stored
+// data: a byte written to one of them acts on the system.
+bool is_kernel_file_system(const struct statfs& system) {
+    constexpr uint32_t configfs_magic = 0x62656570;
+    constexpr uint32_t fusectl_magic = 0x65735543;
+    switch (static_cast<uint32_t>(system.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case SELINUX_MAGIC:
+        case SMACK_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case BPF_FS_MAGIC:
+        case PSTOREFS_MAGIC:
+        case EFIVARFS_MAGIC:
+        case BINFMTFS_MAGIC:
+        case configfs_magic:
+        case fusectl_magic: return true;
+        default: return false;
     }
-    status = check_open_cell(descriptor, cell.user());
-    if (status.kind == CellStatus::Kind::done) return descriptor;
-    close(descriptor);
-    return -1;
+}
+
+CellStatus open_failure(int error) {
+    switch (error) {
+        case ELOOP: return CellStatus::refused(Refusal::symbolic_link);
+        case EISDIR:
+        case ENXIO: return CellStatus::refused(Refusal::not_regular_file);
+        default: return CellStatus::refused_by_system(error);
+    }
+}
+
+enum class Use { reading, writing };
+
+// The cell as this run holds it open.
+struct OpenCell {
+    int descriptor;
+    bool created;  // by this run, which removes it again if it cannot be used
+    dev_t device;
+    ino_t inode;
+};
+
+// Removes a cell that this run created and could not use, provided its name
+// still refers to it, so that a failed first store leaves nothing behind.
+void remove_created_cell(const char* path, const OpenCell& cell) {
+    struct stat named;
+    if (lstat(path, &named) == 0 && named.st_dev == cell.device && named.st_ino == cell.inode)
+        unlink(path);
+}
+
+// Closes the cell; `status` is how its use went, and becomes a failure if
+// the close fails.
+CellStatus close_cell(const char* path, const OpenCell& cell, CellStatus status) {
+    if (close(cell.descriptor) != 0 && status.kind == CellStatus::Kind::done)
+        status = CellStatus::refused_by_system(errno);
+    if (status.kind != CellStatus::Kind::done && cell.created) remove_created_cell(path, cell);
+    return status;
+}
+
+// Gives a cell that this run created exactly cell_mode (the umask may have
+// taken bits off), and describes the open cell.
+CellStatus describe_open_cell(OpenCell& cell, struct stat& opened) {
+    if (cell.created && fchmod(cell.descriptor, cell_mode) != 0)
+        return CellStatus::refused_by_system(errno);
+    if (fstat(cell.descriptor, &opened) != 0) return CellStatus::refused_by_system(errno);
+    cell.device = opened.st_dev;
+    cell.inode = opened.st_ino;
+    return CellStatus::done();
+}
+
+CellStatus check_open_cell(int descriptor, const struct stat& opened, uid_t user) {
+    const CellStatus status = check_cell(opened, user);
+    if (status.kind != CellStatus::Kind::done) return status;
+    struct statfs system;
+    if (fstatfs(descriptor, &system) != 0) return CellStatus::refused_by_system(errno);
+    if (is_kernel_file_system(system)) return CellStatus::refused(Refusal::kernel_file_system);
+    return CellStatus::done();
+}
+
+bool same_file(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Tries made when other runs create or remove the cell between this run's
+// look at its name and its open.
+constexpr int open_attempts = 3;
+
+// Opens the cell for `use`, creating it when a store finds none. On success
+// `cell` holds it open; otherwise nothing is held.
+CellStatus open_cell(const CellLocation& location, Use use, OpenCell& cell) {
+    const char* path = location.path();
+    CellStatus status = CellStatus::done();
+    for (int attempt = 0; attempt < open_attempts; ++attempt) {
+        struct stat named;
+        cell.created = false;
+        if (lstat(path, &named) == 0) {
+            status = check_cell(named, location.user());
+            if (status.kind != CellStatus::Kind::done) return status;
+            cell.descriptor = open(path, (use == Use::writing ? O_WRONLY : O_RDONLY) | open_flags);
+        } else if (errno != ENOENT) {
+            return CellStatus::refused_by_system(errno);
+        } else if (!parent_directory_exists(path)) {
+            return CellStatus::refused(Refusal::missing_directory);
+        } else if (use == Use::reading) {
+            return CellStatus::missing();
+        } else {
+            cell.descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | open_flags, cell_mode);
+            cell.created = cell.descriptor >= 0;
+        }
+        if (cell.descriptor < 0) {
+            const int error = errno;
+            status = open_failure(error);
+            if (error == ENOENT || error == EEXIST) continue;  // another run removed or created it
+            return status;
+        }
+        struct stat opened;
+        status = describe_open_cell(cell, opened);
+        if (status.kind == CellStatus::Kind::done && !cell.created && !same_file(opened, named)) {
+            close(cell.descriptor);  // replaced between the look and the open
+            status = CellStatus::refused_by_system(EAGAIN);
+            continue;
+        }
+        if (status.kind == CellStatus::Kind::done)
+            status = check_open_cell(cell.descriptor, opened, location.user());
+        if (status.kind == CellStatus::Kind::done) return status;
+        return close_cell(path, cell, status);
+    }
+    return status;
 }
 
 }  // namespace
@@ -127,25 +245,25 @@ int open_sound_cell(const CellLocation& cell, int flags, CellStatus& status) {
 // One byte written in place at offset 0, never truncated, so that a reader
 // running at the same time sees either the old byte or the new one.
 CellStatus platform::store_cell(unsigned char value) {
-    const CellLocation cell;
-    CellStatus status;
-    const int descriptor = open_sound_cell(cell, O_WRONLY | O_CREAT, status);
-    if (descriptor < 0) return cell.refuse(status);
-    if (pwrite(descriptor, &value, 1, 0) != 1) status = CellStatus::refused_by_system(errno);
-    if (close(descriptor) != 0 && status.kind == CellStatus::Kind::done)
-        status = CellStatus::refused_by_system(errno);
-    return status.kind == CellStatus::Kind::done ? status : cell.refuse(status);
+    const CellLocation location;
+    OpenCell cell;
+    CellStatus status = open_cell(location, Use::writing, cell);
+    if (status.kind != CellStatus::Kind::done) return location.refuse(status);
+    const ssize_t written = pwrite(cell.descriptor, &value, 1, 0);
+    if (written != 1) status = CellStatus::refused_by_system(written < 0 ? errno : EIO);
+    status = close_cell(location.path(), cell, status);
+    return status.kind == CellStatus::Kind::done ? status : location.refuse(status);
 }
 
 // A cell that does not exist yet is missing; an empty one reads as 0.
 CellStatus platform::read_cell(unsigned char& value) {
-    const CellLocation cell;
-    CellStatus status;
+    const CellLocation location;
+    OpenCell cell;
     value = 0;
-    const int descriptor = open_sound_cell(cell, O_RDONLY, status);
-    if (descriptor < 0)
-        return status.kind == CellStatus::Kind::missing ? status : cell.refuse(status);
-    if (pread(descriptor, &value, 1, 0) < 0) status = CellStatus::refused_by_system(errno);
-    close(descriptor);
-    return status.kind == CellStatus::Kind::done ? status : cell.refuse(status);
+    CellStatus status = open_cell(location, Use::reading, cell);
+    if (status.kind == CellStatus::Kind::missing) return status;
+    if (status.kind != CellStatus::Kind::done) return location.refuse(status);
+    if (pread(cell.descriptor, &value, 1, 0) < 0) status = CellStatus::refused_by_system(errno);
+    status = close_cell(location.path(), cell, status);
+    return status.kind == CellStatus::Kind::done ? status : location.refuse(status);
 }

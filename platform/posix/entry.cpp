@@ -1,5 +1,6 @@
 // Process start and end on POSIX systems, and the command tail: the
 // program's arguments joined in order with one blank between them.
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -34,6 +35,11 @@ bool platform::memory_suffices() { return true; }
 const char* posix::cell_setting() { return getenv("SETBYTE_CELL"); }
 
 int main(int argc, char** argv) {
+    // A write that fails must end the program through its own exit status,
+    // not through a signal: standard error on a pipe whose reader has gone,
+    // or a cell beyond the file-size limit.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     if (argc > 1) {
         next_byte = argv[1];
         pending_arguments = argv + 2;

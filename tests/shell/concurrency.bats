@@ -4,17 +4,30 @@
 load helpers
 
 @test "hundreds of concurrent runs read only values that were written, without a message" {
-    # The cell does not exist at first: the stores race to create it, and a
-    # read before the first store sees 0.
+    # Stored before the race, so that every read has a written value to see:
+    # a store that empties the cell for a moment shows as a read of 0.
+    "$SETBYTE" 25
     reads="$BATS_TEST_TMPDIR/reads" messages="$BATS_TEST_TMPDIR/messages"
     for i in $(seq 300); do
         "$SETBYTE" $(( (i % 5 + 1) * 50 )) 2>> "$messages" &
         sh -c '"$1"; echo $? >> "$2"' sh "$GETBYTE" "$reads" 2>> "$messages" &
     done
     wait
-    [ ! -s "$messages" ]
+    [ ! -s "$messages" ] || { cat "$messages"; return 1; }
     [ "$(wc -l < "$reads")" -eq 300 ]
-    unexpected=$(grep -Ev '^(0|50|100|150|200|250)$' "$reads" || true)
+    unexpected=$(grep -Ev '^(25|50|100|150|200|250)$' "$reads" || true)
     [ -z "$unexpected" ] || { echo "read: $unexpected"; return 1; }
     [ "$(stat -c %s "$SETBYTE_CELL")" -eq 1 ]
+}
+
+@test "first stores racing to create the cell all succeed" {
+    for round in $(seq 20); do
+        export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell-$round"
+        for i in $(seq 20); do
+            "$SETBYTE" "$i" 2>> "$BATS_TEST_TMPDIR/messages" &
+        done
+        wait
+        [ "$(stat -c '%a %s' "$SETBYTE_CELL")" = "600 1" ]
+    done
+    [ ! -s "$BATS_TEST_TMPDIR/messages" ] || { cat "$BATS_TEST_TMPDIR/messages"; return 1; }
 }

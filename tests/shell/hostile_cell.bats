@@ -4,29 +4,36 @@
 
 load helpers
 
-# Runs both programs on the cell prepared by the test and checks that each
-# refuses it with one line naming itself, the cell and `reason`.
+# Runs both programs (through the command before them, if any) on the cell
+# prepared by the test and checks that each refuses it with one line naming
+# itself, the cell as `shown` (SETBYTE_CELL unless given) and `reason`.
 expect_refused() {
-    local reason=$1
-    run --separate-stderr timeout 5 "$SETBYTE" 42
-    [ "$status" -eq 1 ] || { echo "setbyte ended with $status"; return 1; }
+    local reason=$1 shown=${2:-$SETBYTE_CELL}
+    run --separate-stderr "${run_as[@]}" timeout 5 "$SETBYTE" 42
+    [ "$status" -eq 1 ] || { echo "setbyte ended with $status: $stderr"; return 1; }
     [ -z "$output" ]
-    [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: $reason" ] || { echo "$stderr"; return 1; }
-    run --separate-stderr timeout 5 "$GETBYTE"
-    [ "$status" -eq 255 ] || { echo "getbyte ended with $status"; return 1; }
+    [ "$stderr" = "setbyte: value cell $shown: $reason" ] || { echo "$stderr"; return 1; }
+    run --separate-stderr "${run_as[@]}" timeout 5 "$GETBYTE"
+    [ "$status" -eq 255 ] || { echo "getbyte ended with $status: $stderr"; return 1; }
     [ -z "$output" ]
-    [ "$stderr" = "getbyte: value cell $SETBYTE_CELL: $reason" ] || { echo "$stderr"; return 1; }
+    [ "$stderr" = "getbyte: value cell $shown: $reason" ] || { echo "$stderr"; return 1; }
 }
 
 # A file that must come out of the test unchanged.
 make_victim() {
-    victim="$BATS_TEST_TMPDIR/victim"
+    victim=${1:-$BATS_TEST_TMPDIR/victim}
     printf 'precious' > "$victim"
     chmod 600 "$victim"
 }
 
 victim_untouched() {
-    [ "$(cat "$victim")" = "precious" ]
+    [ "$(cat "$victim")" = "precious" ] || { echo "$victim was changed"; return 1; }
+}
+
+# Whether the process `pid` is still waiting, given a moment to end.
+still_waiting() {
+    sleep 0.2
+    kill -0 "$1" 2>/dev/null
 }
 
 @test "a symbolic link is not followed, even to a file of the user's own" {
@@ -53,10 +60,20 @@ victim_untouched() {
     [ "$(id -u)" -eq 0 ] || skip "needs root to give a file away"
     make_victim
     mv "$victim" "$SETBYTE_CELL"
-    chown 4242:4242 "$SETBYTE_CELL"
+    chown "$OTHER_UID:$OTHER_UID" "$SETBYTE_CELL"
     victim="$SETBYTE_CELL"
     expect_refused "is owned by another user"
     victim_untouched
+}
+
+@test "a file longer than one byte is another file of the user's, and is left as it is" {
+    for contents in 'keep me\n' 'AB'; do
+        printf "$contents" > "$SETBYTE_CELL"
+        chmod 600 "$SETBYTE_CELL"
+        expected=$(od -c "$SETBYTE_CELL")
+        expect_refused "is longer than one byte"
+        [ "$(od -c "$SETBYTE_CELL")" = "$expected" ] || { echo "changed: $contents"; return 1; }
+    done
 }
 
 @test "a cell writable by group or others is refused" {
@@ -75,6 +92,41 @@ victim_untouched() {
     expect_refused "is not a regular file"
 }
 
+@test "a FIFO or a device is never opened: a partner waiting at a FIFO keeps waiting" {
+    mkfifo -m 600 "$SETBYTE_CELL"
+    # A reader waits for a writer to open the FIFO, and a writer for a reader.
+    for side in reader writer; do
+        if [ "$side" = reader ]; then
+            cat "$SETBYTE_CELL" > /dev/null & partner=$!
+        else
+            sh -c 'echo x > "$0"' "$SETBYTE_CELL" & partner=$!
+        fi
+        sleep 0.2   # until the partner waits in its open
+        expect_refused "is not a regular file"
+        still_waiting "$partner" || { echo "the waiting $side was let through"; return 1; }
+        kill "$partner"
+        wait "$partner" || true
+    done
+    export SETBYTE_CELL=/dev/null
+    expect_refused "is not a regular file"
+}
+
+@test "a kernel file is refused before a byte of it is read or written" {
+    needs_root "to pass the other checks on a kernel file"
+    before=$(cat /proc/$$/oom_score_adj)
+    for file in /proc/self/oom_score_adj "/proc/$$/oom_score_adj"; do
+        export SETBYTE_CELL=$file
+        expect_refused "is on a kernel file system"
+    done
+    [ "$(cat /proc/$$/oom_score_adj)" = "$before" ]
+}
+
+@test "control characters in the cell's name are shown escaped, on one line" {
+    export SETBYTE_CELL="$BATS_TEST_TMPDIR/new"$'\n'"line"$'\033[31m'"/cell"
+    expect_refused "is in a directory that does not exist" \
+        "$BATS_TEST_TMPDIR/new\\x0Aline\\x1B[31m/cell"
+}
+
 @test "a directory is refused" {
     mkdir "$SETBYTE_CELL"
     expect_refused "is not a regular file"
@@ -86,19 +138,41 @@ victim_untouched() {
     [ ! -e "$BATS_TEST_TMPDIR/missing" ]
 }
 
-@test "a cell that the user may not write is refused" {
-    [ "$(id -u)" -eq 0 ] || skip "needs root to run as another user"
-    # a directory that the other user can reach
-    other_dir=$(mktemp -d /tmp/setbyte-test.XXXXXX)
-    chmod 755 "$other_dir"
-    export SETBYTE_CELL="$other_dir/cell"
-    printf A > "$SETBYTE_CELL"
-    chown 4242:4242 "$SETBYTE_CELL"
-    chmod 400 "$SETBYTE_CELL"
-    run --separate-stderr setpriv --reuid=4242 --regid=4242 --clear-groups "$SETBYTE" 42
-    rm -rf "$other_dir"
+@test "a cell that the user may not write, or not read, is refused by the program that needs to" {
+    make_own_shm   # a directory that the other user can reach
+    export SETBYTE_CELL=/dev/shm/cell
+    printf A > "$SHM/cell"
+    chown "$OTHER_UID:$OTHER_UID" "$SHM/cell"
+    chmod 400 "$SHM/cell"
+    run --separate-stderr with_own_shm "${AS_OTHER_USER[@]}" "$SETBYTE" 42
     [ "$status" -eq 1 ]
     [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: Permission denied" ]
+    run with_own_shm "${AS_OTHER_USER[@]}" "$GETBYTE"
+    [ "$status" -eq 65 ]
+    chmod 200 "$SHM/cell"
+    run --separate-stderr with_own_shm "${AS_OTHER_USER[@]}" "$GETBYTE"
+    [ "$status" -eq 255 ]
+    [ "$stderr" = "getbyte: value cell $SETBYTE_CELL: Permission denied" ]
+    [ "$(byte_in "$SHM/cell")" = 65 ]
+}
+
+@test "a default cell planted by another user is refused for its real reason, with a way out" {
+    make_own_shm
+    unset SETBYTE_CELL
+    run_as=(with_own_shm "${AS_OTHER_USER[@]}")
+    cell=/dev/shm/setbyte-$OTHER_UID
+    hint="(set SETBYTE_CELL to name a cell of your own)"
+    # planted by root: a file, and a symbolic link to a file of the user's
+    make_victim "$SHM/setbyte-$OTHER_UID"
+    chmod 644 "$victim"
+    expect_refused "is owned by another user $hint" "$cell"
+    victim_untouched
+    rm "$victim"
+    make_victim "$SHM/victim"
+    chown "$OTHER_UID" "$victim"
+    ln -s /dev/shm/victim "$SHM/setbyte-$OTHER_UID"
+    expect_refused "is a symbolic link $hint" "$cell"
+    victim_untouched
 }
 
 @test "a cell on a read-only file system is refused by setbyte and still read by getbyte" {

@@ -39,7 +39,8 @@ cursor() {
     "$SETBYTE" 8
     run_in_terminal "printf 'first row'; '$SETBYTE' 99999 > '$out'"
     [ "$(screen_row 0)" = "first row" ]
-    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49m" ] || screen_row 1 | cat -v
+    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49m" ] || {
+        screen_row 1 | cat -v; return 1; }
     [ "$(cursor)" = "23 1" ]
     [ ! -s "$out" ]
     [ "$(cell_value)" -eq 8 ]
@@ -56,7 +57,8 @@ cursor() {
 
 @test "what follows the report has the terminal's own colours" {
     run_in_terminal "'$SETBYTE' 99999 > '$out'; printf after"
-    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] || screen_row 1 | cat -v
+    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] || {
+        screen_row 1 | cat -v; return 1; }
 }
 
 @test "from the bottom row the screen scrolls and the report takes the last row" {
