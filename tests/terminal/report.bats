@@ -39,7 +39,8 @@ cursor() {
     "$SETBYTE" 8
     run_in_terminal "printf 'first row'; '$SETBYTE' 99999 > '$out'"
     [ "$(screen_row 0)" = "first row" ]
-    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49m" ] || {
+    # nothing follows the report on its row, so no colour change is shown after it
+    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT" ] || {
         screen_row 1 | cat -v; return 1; }
     [ "$(cursor)" = "23 1" ]
     [ ! -s "$out" ]
