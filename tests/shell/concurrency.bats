@@ -21,13 +21,20 @@ load helpers
 }
 
 @test "first stores racing to create the cell all succeed" {
-    for round in $(seq 20); do
+    # The stores wait at a FIFO, and start together when it gives each a line.
+    messages="$BATS_TEST_TMPDIR/messages"
+    mkfifo "$BATS_TEST_TMPDIR/start"
+    exec {start}<> "$BATS_TEST_TMPDIR/start"
+    for round in $(seq 10); do
         export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell-$round"
-        for i in $(seq 20); do
-            "$SETBYTE" "$i" 2>> "$BATS_TEST_TMPDIR/messages" &
+        for i in $(seq 30); do
+            sh -c 'read -r _; exec "$0" "$1"' "$SETBYTE" "$i" <&"$start" 2>> "$messages" &
         done
+        sleep 0.2   # until they wait
+        printf '\n%.0s' {1..30} >&"$start"
         wait
         [ "$(stat -c '%a %s' "$SETBYTE_CELL")" = "600 1" ]
     done
-    [ ! -s "$BATS_TEST_TMPDIR/messages" ] || { cat "$BATS_TEST_TMPDIR/messages"; return 1; }
+    exec {start}>&-
+    [ ! -s "$messages" ] || { cat "$messages"; return 1; }
 }
