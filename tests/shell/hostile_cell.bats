@@ -19,15 +19,16 @@ expect_refused() {
     [ "$stderr" = "getbyte: value cell $shown: $reason" ] || { echo "$stderr"; return 1; }
 }
 
-# A file that must come out of the test unchanged.
+# A file that must come out of the test unchanged. It is one byte long, as a
+# cell may be, so that only the check under test keeps it safe.
 make_victim() {
     victim=${1:-$BATS_TEST_TMPDIR/victim}
-    printf 'precious' > "$victim"
+    printf 'P' > "$victim"
     chmod 600 "$victim"
 }
 
 victim_untouched() {
-    [ "$(cat "$victim")" = "precious" ] || { echo "$victim was changed"; return 1; }
+    [ "$(cat "$victim")" = "P" ] || { echo "$victim was changed"; return 1; }
 }
 
 # Whether the process `pid` is still waiting, given a moment to end.
