@@ -180,13 +180,22 @@ CellStatus describe_open_cell(OpenCell& cell, struct stat& opened) {
     return CellStatus::done();
 }
 
+// Looks at the file named `path` before it is opened: a kernel file is
+// refused for that reason (the files of some report a size of a page), and
+// is never opened.
+CellStatus check_named_cell(const char* path, const struct stat& named, uid_t user) {
+    struct statfs system;
+    if (statfs(path, &system) == 0 && is_kernel_file_system(system))
+        return CellStatus::refused(Refusal::kernel_file_system);
+    return check_cell(named, user);
+}
+
+// Checks the open file again, in case its name changed hands meanwhile.
 CellStatus check_open_cell(int descriptor, const struct stat& opened, uid_t user) {
-    const CellStatus status = check_cell(opened, user);
-    if (status.kind != CellStatus::Kind::done) return status;
     struct statfs system;
     if (fstatfs(descriptor, &system) != 0) return CellStatus::refused_by_system(errno);
     if (is_kernel_file_system(system)) return CellStatus::refused(Refusal::kernel_file_system);
-    return CellStatus::done();
+    return check_cell(opened, user);
 }
 
 bool same_file(const struct stat& one, const struct stat& other) {
@@ -206,7 +215,7 @@ CellStatus open_cell(const CellLocation& location, Use use, OpenCell& cell) {
         struct stat named;
         cell.created = false;
         if (lstat(path, &named) == 0) {
-            status = check_cell(named, location.user());
+            status = check_named_cell(path, named, location.user());
             if (status.kind != CellStatus::Kind::done) return status;
             cell.descriptor = open(path, (use == Use::writing ? O_WRONLY : O_RDONLY) | open_flags);
         } else if (errno != ENOENT) {

@@ -115,7 +115,8 @@ still_waiting() {
 @test "a kernel file is refused before a byte of it is read or written" {
     needs_root "to pass the other checks on a kernel file"
     before=$(cat /proc/$$/oom_score_adj)
-    for file in /proc/self/oom_score_adj "/proc/$$/oom_score_adj"; do
+    # sysfs files show a size of a page: the kernel is the reason given
+    for file in /proc/self/oom_score_adj "/proc/$$/oom_score_adj" /sys/kernel/uevent_seqnum; do
         export SETBYTE_CELL=$file
         expect_refused "is on a kernel file system"
     done
