@@ -41,37 +41,54 @@ private:
     bool chosen_;
 };
 
+// Why a file that cannot be opened is refused. A directory cannot be opened
+// as a file (that takes backup semantics, which for a process holding the
+// backup privileges would also pass over the file's access rights): its
+// attributes, of the link itself for a link, tell it apart.
+CellStatus open_failure(const CellFile& cell, DWORD error) {
+    if (error == ERROR_FILE_NOT_FOUND) return CellStatus::missing();
+    if (error == ERROR_PATH_NOT_FOUND) return CellStatus::refused(Refusal::missing_directory);
+    if (error == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = GetFileAttributesW(cell.path());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+                return CellStatus::refused(Refusal::symbolic_link);
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                return CellStatus::refused(Refusal::not_regular_file);
+        }
+    }
+    return CellStatus::refused_by_system(error);
+}
+
+// Whether the open file may be used as the cell.
+CellStatus check_open_file(HANDLE file) {
+    if (GetFileType(file) != FILE_TYPE_DISK) return CellStatus::refused(Refusal::not_regular_file);
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information))
+        return CellStatus::refused_by_system(GetLastError());
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return CellStatus::refused(Refusal::symbolic_link);
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return CellStatus::refused(Refusal::not_regular_file);
+    // A planted hard link would let a store overwrite another file.
+    if (information.nNumberOfLinks > 1) return CellStatus::refused(Refusal::several_links);
+    // Anything longer is some other file, named by mistake.
+    if (information.nFileSizeHigh != 0 || information.nFileSizeLow > 1)
+        return CellStatus::refused(Refusal::longer_than_one_byte);
+    return CellStatus::done();
+}
+
 // Opens the cell file without following a link, and checks it.
 HANDLE open_cell_file(const CellFile& cell, DWORD access, DWORD disposition, CellStatus& status) {
-    status = CellStatus::done();
     const HANDLE file = CreateFileW(
         cell.path(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND)
-            status = CellStatus::missing();
-        else if (error == ERROR_PATH_NOT_FOUND)
-            status = CellStatus::refused(Refusal::missing_directory);
-        else
-            status = CellStatus::refused_by_system(error);
+        status = open_failure(cell, GetLastError());
         return file;
     }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        status = CellStatus::refused(Refusal::not_regular_file);
-    } else if (!GetFileInformationByHandle(file, &information)) {
-        status = CellStatus::refused_by_system(GetLastError());
-    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        status = CellStatus::refused(Refusal::symbolic_link);
-    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        status = CellStatus::refused(Refusal::not_regular_file);
-    } else if (information.nNumberOfLinks > 1) {
-        // A planted hard link would let a store overwrite another file.
-        status = CellStatus::refused(Refusal::several_links);
-    } else {
-        return file;
-    }
+    status = check_open_file(file);
+    if (status.kind == CellStatus::Kind::done) return file;
     CloseHandle(file);
     return INVALID_HANDLE_VALUE;
 }
@@ -103,31 +120,61 @@ CellStatus refuse_registry(CellStatus status) {
     return platform::tell_refusal(registry_cell, status);
 }
 
-// A volatile key is never written to disk: it goes when the session does.
-CellStatus store_in_registry(unsigned char value) {
-    HKEY key;
-    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, cell_key, 0, nullptr, REG_OPTION_VOLATILE,
-                                     KEY_SET_VALUE, nullptr, &key, nullptr);
-    if (status != ERROR_SUCCESS) return refuse_registry(CellStatus::refused_by_system(status));
-    status = RegSetValueExW(key, cell_value, 0, REG_BINARY, &value, 1);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS) return refuse_registry(CellStatus::refused_by_system(status));
-    return CellStatus::done();
+// Whether an existing cell key is volatile. A key that is saved to disk (one
+// made by `reg add`, say) would keep the cell past a restart. Only a saved
+// key may have a saved child, so one is asked for: a volatile key refuses it
+// and nothing is made; a saved key gets it, and it is removed at once.
+CellStatus check_volatile(HKEY key) {
+    constexpr wchar_t probe_name[] = L"setbyte volatility probe";
+    HKEY probe;
+    DWORD disposition;
+    const LSTATUS status = RegCreateKeyExW(key, probe_name, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                           KEY_QUERY_VALUE, nullptr, &probe, &disposition);
+    if (status == ERROR_CHILD_MUST_BE_VOLATILE) return CellStatus::done();
+    if (status != ERROR_SUCCESS) return CellStatus::refused_by_system(status);
+    RegCloseKey(probe);
+    if (disposition == REG_CREATED_NEW_KEY) RegDeleteKeyW(key, probe_name);
+    return CellStatus::refused(Refusal::saved_to_disk);
 }
 
+// A volatile key is never written to disk: it goes when the session does.
+// A key this store makes is volatile; one that was there is checked first.
+CellStatus store_in_registry(unsigned char value) {
+    HKEY key;
+    DWORD disposition;
+    LSTATUS status =
+        RegCreateKeyExW(HKEY_CURRENT_USER, cell_key, 0, nullptr, REG_OPTION_VOLATILE,
+                        KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, &key, &disposition);
+    if (status != ERROR_SUCCESS) return refuse_registry(CellStatus::refused_by_system(status));
+    CellStatus cell = disposition == REG_CREATED_NEW_KEY ? CellStatus::done() : check_volatile(key);
+    if (cell.kind == CellStatus::Kind::done) {
+        status = RegSetValueExW(key, cell_value, 0, REG_BINARY, &value, 1);
+        if (status != ERROR_SUCCESS) cell = CellStatus::refused_by_system(status);
+    }
+    RegCloseKey(key);
+    return cell.kind == CellStatus::Kind::done ? cell : refuse_registry(cell);
+}
+
+// What a saved key holds was not stored by setbyte, so it is not read.
 CellStatus read_from_registry(unsigned char& value) {
     HKEY key;
-    LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, cell_key, 0, KEY_QUERY_VALUE, &key);
+    LSTATUS status =
+        RegOpenKeyExW(HKEY_CURRENT_USER, cell_key, 0, KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY, &key);
     if (status == ERROR_FILE_NOT_FOUND) return CellStatus::missing();
     if (status != ERROR_SUCCESS) return refuse_registry(CellStatus::refused_by_system(status));
-    DWORD size = 1;
-    status = RegQueryValueExW(key, cell_value, nullptr, nullptr, &value, &size);
+    CellStatus cell = check_volatile(key);
+    if (cell.kind == CellStatus::Kind::done) {
+        DWORD size = 1;
+        status = RegQueryValueExW(key, cell_value, nullptr, nullptr, &value, &size);
+        if (status == ERROR_FILE_NOT_FOUND)
+            cell = CellStatus::missing();
+        else if (status == ERROR_MORE_DATA)
+            cell = CellStatus::refused(Refusal::longer_than_one_byte);
+        else if (status != ERROR_SUCCESS)
+            cell = CellStatus::refused_by_system(status);
+    }
     RegCloseKey(key);
-    if (status == ERROR_FILE_NOT_FOUND) return CellStatus::missing();
-    if (status == ERROR_MORE_DATA)
-        return refuse_registry(CellStatus::refused(Refusal::longer_than_one_byte));
-    if (status != ERROR_SUCCESS) return refuse_registry(CellStatus::refused_by_system(status));
-    return CellStatus::done();
+    return cell.kind == CellStatus::Kind::refused ? refuse_registry(cell) : cell;
 }
 
 }  // namespace

@@ -156,27 +156,120 @@ BATCH
     [ "$status" -eq 0 ]
 }
 
-@test "SETBYTE_CELL names a one-byte file; a place that cannot hold it is refused" {
+@test "a registry key saved to disk is never the cell: both programs refuse it on one line" {
+    run_detached reg add 'HKCU\Software\setbyte'
+    [ "$status" -eq 0 ]
     run_batch <<'BATCH'
-set SETBYTE_CELL=%CD%\cell.bin
-setbyte 9
->>out.txt echo %ERRORLEVEL%
-getbyte
->>out.txt echo %ERRORLEVEL%
-set SETBYTE_CELL=%CD%\missing\cell.bin
-setbyte 9 2>>errors.txt
+setbyte 5 2>>errors.txt
 >>out.txt echo %ERRORLEVEL%
 getbyte 2>>errors.txt
 >>out.txt echo %ERRORLEVEL%
-set SETBYTE_CELL=%CD%\never-written.bin
-getbyte
->>out.txt echo %ERRORLEVEL%
 BATCH
-    [ "$(recorded)" = "$(printf '0\n9\n1\n255\n0')" ]
-    [ "$(od -An -tu1 cell.bin | tr -d ' ')" = 9 ]
-    [ ! -e never-written.bin ]
-    grep -q '^setbyte: value cell .*\\missing\\cell.bin: is in a directory that does not exist' errors.txt
-    grep -q '^getbyte: value cell .*\\missing\\cell.bin: is in a directory that does not exist' errors.txt
+    results=$(recorded)
+    errors=$(tr -d '\r' < errors.txt)
+    restart_wine
+    # The key's section of the saved registry, and any of keys below it.
+    saved=$(sed -n '/^\[Software\\\\setbyte[]\\]/,/^$/p' "$WINEPREFIX/user.reg")
+    run_detached reg delete 'HKCU\Software\setbyte' /f
+    [ "$results" = "$(printf '1\n255')" ]
+    expected=$(for program in setbyte getbyte; do
+        echo "$program: value cell HKEY_CURRENT_USER\\Software\\setbyte: is a registry key" \
+            "that is saved to disk (set SETBYTE_CELL to name a cell of your own)"
+    done)
+    [ "$errors" = "$expected" ] || { diff <(echo "$expected") <(echo "$errors"); return 1; }
+    # reg add made the key alone, with an empty default value; nothing was
+    # added to it, no value and no key below it.
+    [ "$(grep -c '^\[' <<<"$saved")" = 1 ] || { echo "$saved"; return 1; }
+    [ "$(grep -c '^"\|^@' <<<"$saved")" = 1 ] || { echo "$saved"; return 1; }
+}
+
+@test "a message that cannot be written leaves the exit code as it is" {
+    SETBYTE_CELL=$(windows_cwd)  # a folder: refused
+    export SETBYTE_CELL
+    # A pipe whose reader has gone, so that every write to it fails.
+    mkfifo pipe
+    exec 4<>pipe 5>pipe 4<&-
+    # program | its exit code
+    cases=('setbyte.exe 5|1' 'getbyte.exe|255' 'setbyte.exe 99999|0')
+    for case in "${cases[@]}"; do
+        for error_output in 'pipe' 'closed'; do
+            status=0
+            if [ "$error_output" = pipe ]; then
+                wine ${case%|*} 3>&- </dev/null >/dev/null 2>&5 || status=$?
+            else
+                wine ${case%|*} 3>&- </dev/null >/dev/null 2>&- || status=$?
+            fi
+            [ "$status" = "${case#*|}" ] || { echo "${case%|*}, $error_output: $status"; return 1; }
+        done
+    done
+    exec 5>&-
+}
+
+# The Windows path of the working folder, as cmd's %CD% gives it.
+windows_cwd() {
+    pwd -P | tr / '\\' | sed 's/^/Z:/'
+}
+
+@test "SETBYTE_CELL names a file of 0 or 1 bytes: it is read, and a store replaces its byte" {
+    : > empty.bin
+    printf '\3' > one.bin
+    # cell | what getbyte reads from it at first
+    cases=('new.bin|0' 'empty.bin|0' 'one.bin|3')
+    {
+        # Reading a cell that was never written makes none.
+        printf 'set SETBYTE_CELL=%%CD%%\\new.bin\ngetbyte\n'
+        printf 'if exist new.bin >>out.txt echo made by getbyte\n'
+        for case in "${cases[@]}"; do
+            printf 'set SETBYTE_CELL=%%CD%%\\%s\ngetbyte\n>>out.txt echo %%ERRORLEVEL%%\n' "${case%|*}"
+            printf 'setbyte 9\n>>out.txt echo %%ERRORLEVEL%%\ngetbyte\n>>out.txt echo %%ERRORLEVEL%%\n'
+        done
+    } | run_batch
+    expected=$(for case in "${cases[@]}"; do printf '%s\n0\n9\n' "${case#*|}"; done)
+    [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
+    for case in "${cases[@]}"; do
+        cell=${case%|*}
+        [ "$(od -An -tu1 "$cell" | tr -d ' ')" = 9 ] || { echo "$cell: $(od -An -tu1 "$cell")"; return 1; }
+    done
+}
+
+@test "SETBYTE_CELL naming anything else is refused on one line, and left untouched" {
+    mkdir directory
+    printf 'keep me\n' > long.bin
+    printf '\7' > original.bin
+    # cell | why it is refused. A tab is no part of a Windows file name (the
+    # reason is the system's words); it shows escaped.
+    cases=(
+        'directory|is not a regular file'
+        'linked.bin|has more than one link'
+        'long.bin|is longer than one byte'
+        'missing\cell.bin|is in a directory that does not exist'
+        $'tab\there.bin|Invalid name'
+    )
+    {
+        echo 'mklink /H linked.bin original.bin >nul'
+        for case in "${cases[@]}"; do
+            printf 'set SETBYTE_CELL=%%CD%%\\%s\n' "${case%|*}"
+            printf 'setbyte 9 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
+            printf 'getbyte 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
+        done
+    } | run_batch
+    expected=$(for case in "${cases[@]}"; do printf '1\n255\n'; done)
+    [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
+    folder=$(windows_cwd)
+    expected=$(for case in "${cases[@]}"; do
+        cell=$(printf '%s' "${case%|*}" | sed 's/\t/\\x09/')
+        for program in setbyte getbyte; do
+            printf '%s: value cell %s\\%s: %s\n' "$program" "$folder" "$cell" "${case#*|}"
+        done
+    done)
+    [ "$(tr -d '\r' < errors.txt)" = "$expected" ] || {
+        diff <(echo "$expected") <(tr -d '\r' < errors.txt)
+        return 1
+    }
+    [ "$(cat long.bin)" = 'keep me' ]
+    [ "$(od -An -tu1 original.bin | tr -d ' ')" = 7 ]
+    [ -z "$(ls -A directory)" ]
+    [ "$(stat -c %h original.bin)" = 2 ]
 }
 
 @test "a character outside ASCII is passed over, never read as a digit" {
