@@ -56,7 +56,7 @@ run_detached() {
 server_running() {
     local pid
     for pid in $(pgrep wineserver); do
-        tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+        tr '\0' '\n' 2>/dev/null < "/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
             return 0
     done
     return 1
@@ -202,7 +202,6 @@ BATCH
             [ "$status" = "${case#*|}" ] || { echo "${case%|*}, $error_output: $status"; return 1; }
         done
     done
-    exec 5>&-
 }
 
 # The Windows path of the working folder, as cmd's %CD% gives it.
