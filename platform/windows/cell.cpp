@@ -44,9 +44,10 @@ private:
 // Why a file that cannot be opened is refused. A directory cannot be opened
 // as a file (that takes backup semantics, which for a process holding the
 // backup privileges would also pass over the file's access rights): its
-// attributes, of the link itself for a link, tell it apart.
-CellStatus open_failure(const CellFile& cell, DWORD error) {
-    if (error == ERROR_FILE_NOT_FOUND) return CellStatus::missing();
+// attributes, of the link itself for a link, tell it apart. Only a read
+// finds a cell missing: where a store cannot make one, it is refused.
+CellStatus open_failure(const CellFile& cell, DWORD disposition, DWORD error) {
+    if (error == ERROR_FILE_NOT_FOUND && disposition == OPEN_EXISTING) return CellStatus::missing();
     if (error == ERROR_PATH_NOT_FOUND) return CellStatus::refused(Refusal::missing_directory);
     if (error == ERROR_ACCESS_DENIED) {
         const DWORD attributes = GetFileAttributesW(cell.path());
@@ -84,7 +85,7 @@ HANDLE open_cell_file(const CellFile& cell, DWORD access, DWORD disposition, Cel
         cell.path(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        status = open_failure(cell, GetLastError());
+        status = open_failure(cell, disposition, GetLastError());
         return file;
     }
     status = check_open_file(file);

@@ -236,7 +236,7 @@ windows_cwd() {
     printf 'keep me\n' > long.bin
     printf '\7' > original.bin
     # cell | why it is refused. A tab is no part of a Windows file name (the
-    # reason is the system's words); it shows escaped.
+    # reasons in the system's words are wine's); it shows escaped.
     cases=(
         'directory|is not a regular file'
         'linked.bin|has more than one link'
@@ -251,8 +251,17 @@ windows_cwd() {
             printf 'setbyte 9 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
             printf 'getbyte 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
         done
+        # A store cannot make this one; a read finds it missing, as a cell
+        # never written, and says nothing.
+        cat <<'BATCH'
+set SETBYTE_CELL=\\.\pipe\no-such-pipe
+setbyte 9 2>>errors.txt
+>>out.txt echo %ERRORLEVEL%
+getbyte 2>>errors.txt
+>>out.txt echo %ERRORLEVEL%
+BATCH
     } | run_batch
-    expected=$(for case in "${cases[@]}"; do printf '1\n255\n'; done)
+    expected=$(for case in "${cases[@]}"; do printf '1\n255\n'; done; printf '1\n0')
     [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
     folder=$(windows_cwd)
     expected=$(for case in "${cases[@]}"; do
@@ -260,7 +269,7 @@ windows_cwd() {
         for program in setbyte getbyte; do
             printf '%s: value cell %s\\%s: %s\n' "$program" "$folder" "$cell" "${case#*|}"
         done
-    done)
+    done; echo 'setbyte: value cell \\.\pipe\no-such-pipe: File not found')
     [ "$(tr -d '\r' < errors.txt)" = "$expected" ] || {
         diff <(echo "$expected") <(tr -d '\r' < errors.txt)
         return 1
