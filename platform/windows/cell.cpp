@@ -79,8 +79,36 @@ CellStatus check_open_file(HANDLE file) {
     return CellStatus::done();
 }
 
+// The start of a path in the device namespace that still names a file:
+// a drive (C:\) or a share (UNC\).
+bool names_drive_or_share(const wchar_t* rest) {
+    const bool drive = ((rest[0] | 0x20) >= L'a' && (rest[0] | 0x20) <= L'z') && rest[1] == L':' &&
+                       rest[2] == L'\\';
+    const bool share = (rest[0] | 0x20) == L'u' && (rest[1] | 0x20) == L'n' &&
+                       (rest[2] | 0x20) == L'c' && rest[3] == L'\\';
+    return drive || share;
+}
+
+// Whether `path` names a device (a port, a pipe, a disk, the console, NUL)
+// rather than a file: the system's full form of it is then in the device
+// namespace (\\.\ or \\?\) and not on a drive or share.
+// Opening a device can act on it, so it is refused unopened.
+bool names_device(const wchar_t* path) {
+    static wchar_t full[32768];
+    constexpr DWORD size = sizeof full / sizeof full[0];
+    const DWORD length = GetFullPathNameW(path, size, full, nullptr);
+    if (length < 4 || length >= size) return false;  // left to the open to judge
+    const bool device_namespace = full[0] == L'\\' && full[1] == L'\\' &&
+                                  (full[2] == L'.' || full[2] == L'?') && full[3] == L'\\';
+    return device_namespace && !names_drive_or_share(full + 4);
+}
+
 // Opens the cell file without following a link, and checks it.
 HANDLE open_cell_file(const CellFile& cell, DWORD access, DWORD disposition, CellStatus& status) {
+    if (names_device(cell.path())) {
+        status = CellStatus::refused(Refusal::not_regular_file);
+        return INVALID_HANDLE_VALUE;
+    }
     const HANDLE file = CreateFileW(
         cell.path(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -212,14 +212,15 @@ windows_cwd() {
 @test "SETBYTE_CELL names a file of 0 or 1 bytes: it is read, and a store replaces its byte" {
     : > empty.bin
     printf '\3' > one.bin
-    # cell | what getbyte reads from it at first
-    cases=('new.bin|0' 'empty.bin|0' 'one.bin|3')
+    # SETBYTE_CELL | what getbyte reads from it at first. A name in the
+    # device namespace is a file too when it goes on with a drive.
+    cases=('%CD%\new.bin|0' '%CD%\empty.bin|0' '%CD%\one.bin|3' '\\?\%CD%\long-form.bin|0')
     {
         # Reading a cell that was never written makes none.
         printf 'set SETBYTE_CELL=%%CD%%\\new.bin\ngetbyte\n'
         printf 'if exist new.bin >>out.txt echo made by getbyte\n'
         for case in "${cases[@]}"; do
-            printf 'set SETBYTE_CELL=%%CD%%\\%s\ngetbyte\n>>out.txt echo %%ERRORLEVEL%%\n' "${case%|*}"
+            printf 'set SETBYTE_CELL=%s\ngetbyte\n>>out.txt echo %%ERRORLEVEL%%\n' "${case%|*}"
             printf 'setbyte 9\n>>out.txt echo %%ERRORLEVEL%%\ngetbyte\n>>out.txt echo %%ERRORLEVEL%%\n'
         done
     } | run_batch
@@ -227,6 +228,7 @@ windows_cwd() {
     [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
     for case in "${cases[@]}"; do
         cell=${case%|*}
+        cell=${cell##*\\}
         [ "$(od -An -tu1 "$cell" | tr -d ' ')" = 9 ] || { echo "$cell: $(od -An -tu1 "$cell")"; return 1; }
     done
 }
@@ -235,41 +237,36 @@ windows_cwd() {
     mkdir directory
     printf 'keep me\n' > long.bin
     printf '\7' > original.bin
-    # cell | why it is refused. A tab is no part of a Windows file name (the
-    # reasons in the system's words are wine's); it shows escaped.
+    # SETBYTE_CELL | why it is refused. A tab is no part of a Windows file
+    # name (the reason in the system's words is wine's); it shows escaped.
+    # A device (NUL, a pipe) is refused before it is opened.
     cases=(
-        'directory|is not a regular file'
-        'linked.bin|has more than one link'
-        'long.bin|is longer than one byte'
-        'missing\cell.bin|is in a directory that does not exist'
-        $'tab\there.bin|Invalid name'
+        '%CD%\directory|is not a regular file'
+        '%CD%\linked.bin|has more than one link'
+        '%CD%\long.bin|is longer than one byte'
+        '%CD%\missing\cell.bin|is in a directory that does not exist'
+        $'%CD%\\tab\there.bin|Invalid name'
+        'NUL|is not a regular file'
+        '\\.\pipe\no-such-pipe|is not a regular file'
     )
     {
         echo 'mklink /H linked.bin original.bin >nul'
         for case in "${cases[@]}"; do
-            printf 'set SETBYTE_CELL=%%CD%%\\%s\n' "${case%|*}"
+            printf 'set SETBYTE_CELL=%s\n' "${case%|*}"
             printf 'setbyte 9 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
             printf 'getbyte 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
         done
-        # A store cannot make this one; a read finds it missing, as a cell
-        # never written, and says nothing.
-        cat <<'BATCH'
-set SETBYTE_CELL=\\.\pipe\no-such-pipe
-setbyte 9 2>>errors.txt
->>out.txt echo %ERRORLEVEL%
-getbyte 2>>errors.txt
->>out.txt echo %ERRORLEVEL%
-BATCH
     } | run_batch
-    expected=$(for case in "${cases[@]}"; do printf '1\n255\n'; done; printf '1\n0')
+    expected=$(for case in "${cases[@]}"; do printf '1\n255\n'; done)
     [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
     folder=$(windows_cwd)
     expected=$(for case in "${cases[@]}"; do
-        cell=$(printf '%s' "${case%|*}" | sed 's/\t/\\x09/')
+        cell=${case%|*}
+        cell=${cell/'%CD%'/$folder}
         for program in setbyte getbyte; do
-            printf '%s: value cell %s\\%s: %s\n' "$program" "$folder" "$cell" "${case#*|}"
+            echo "$program: value cell ${cell//$'\t'/\\x09}: ${case#*|}"
         done
-    done; echo 'setbyte: value cell \\.\pipe\no-such-pipe: File not found')
+    done)
     [ "$(tr -d '\r' < errors.txt)" = "$expected" ] || {
         diff <(echo "$expected") <(tr -d '\r' < errors.txt)
         return 1
