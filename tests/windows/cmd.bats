@@ -76,6 +76,11 @@ recorded() {
     sed '$d' out.txt | tr -d '\r'
 }
 
+# The Windows path of the working folder, as cmd's %CD% gives it.
+windows_cwd() {
+    pwd -P | tr / '\\' | sed 's/^/Z:/'
+}
+
 @test "the programs need no DLL beyond the system's own" {
     for program in setbyte.exe getbyte.exe; do
         dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')
@@ -202,11 +207,6 @@ BATCH
             [ "$status" = "${case#*|}" ] || { echo "${case%|*}, $error_output: $status"; return 1; }
         done
     done
-}
-
-# The Windows path of the working folder, as cmd's %CD% gives it.
-windows_cwd() {
-    pwd -P | tr / '\\' | sed 's/^/Z:/'
 }
 
 @test "SETBYTE_CELL names a file of 0 or 1 bytes: it is read, and a store replaces its byte" {
