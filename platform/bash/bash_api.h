@@ -1,11 +1,11 @@
-// The parts of bash that a loadable builtin uses. bash's headers are C and
-// expect its config.h first.
+// The parts of bash that a loadable builtin uses.
 #ifndef SETBYTE_PLATFORM_BASH_BASH_API_H
 #define SETBYTE_PLATFORM_BASH_BASH_API_H
 
+// bash's headers are C, and expect its config.h before any other.
 extern "C" {
+// clang-format off
 #include "config.h"
-// clang-format off: config.h must come first
 #include "loadables.h"
 // clang-format on
 }

@@ -26,30 +26,7 @@ load helpers
         [ -z "$output" ] || { echo "output for: $args"; return 1; }
         actual=$(cell_value)
         [ "$actual" -eq "$expected" ] || { echo "$args: cell $actual, expected $expected"; return 1; }
-    done <<'CASES'
-42|42
-42|4 2
-42|"4 2"
-42|"  4" "  2  "
-7|-7
-5|+5
-39|3.9
-13|1e3
-10|'&H10'
-123|abc
-123|
-123|"   "
-0|0
-7|007
-255|255
-123|256
-123|1,000
-123|32767
-123|32768
-123|99999
-5|$'\t5'
-9|$'\xe2\x82\xac9'
-CASES
+    done < "$BATS_TEST_DIRNAME/tail_cases.txt"
 }
 
 @test "a value above 32767 reports error 6 on standard error, stores nothing, ends with 0" {

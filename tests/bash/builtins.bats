@@ -1,0 +1,271 @@
+#!/usr/bin/env bats
+# setbyte and getbyte as bash builtins: the programs' behaviour, inside the
+# shell's own process, which must come out of every call as it went in.
+
+load helpers
+
+@test "both builtins load from one object, and help describes each in bash's style" {
+    [ "$(type -t setbyte) $(type -t getbyte)" = "builtin builtin" ]
+    run help setbyte
+    [ "${lines[0]}" = "setbyte: setbyte [text ...]" ]
+    [ "${lines[1]}" = "    Store a number from 0 to 255 in the value cell." ]
+    run help getbyte
+    [ "${lines[0]}" = "getbyte: getbyte" ]
+    [ "${lines[1]}" = "    Return the byte in the value cell as the exit status." ]
+}
+
+@test "the words are read as one run of digits, as the program reads its arguments" {
+    # the cell afterwards, starting from 123, and the words (after |)
+    while IFS='|' read -r expected args; do
+        setbyte 123
+        eval "set -- $args"
+        status=0
+        setbyte "$@" >"$BATS_TEST_TMPDIR/out" 2>/dev/null || status=$?
+        [ "$status" -eq 0 ] || { echo "status $status for: $args"; return 1; }
+        [ ! -s "$BATS_TEST_TMPDIR/out" ] || { echo "output for: $args"; return 1; }
+        builtin_value
+        [ "$value" -eq "$expected" ] || { echo "$args: cell $value, expected $expected"; return 1; }
+        [ "$(cell_value)" -eq "$expected" ] || { echo "$args: the program reads otherwise"; return 1; }
+    done < "$BATS_TEST_DIRNAME/../shell/tail_cases.txt"
+}
+
+@test "only the first 128 bytes after leading blanks are scanned, and no call sees the last one's words" {
+    padding=$(printf 'x%.0s' {1..126})
+    setbyte 200
+    setbyte "${padding}7" 8   # the 8 is byte 129
+    builtin_value; [ "$value" -eq 7 ]
+    setbyte                   # no words: nothing left over from the 8
+    builtin_value; [ "$value" -eq 7 ]
+    setbyte "$(printf ' %.0s' {1..300})" 42
+    builtin_value; [ "$value" -eq 42 ]
+}
+
+@test "\$? is the byte for every value, read back by the program and stored by it" {
+    for byte in $(seq 0 255); do
+        setbyte "$byte"
+        builtin_value
+        [ "$value" -eq "$byte" ] || { echo "getbyte builtin: $value for $byte"; return 1; }
+        [ "$(cell_value)" -eq "$byte" ] || { echo "getbyte program: wrong for $byte"; return 1; }
+    done
+    for byte in 0 1 127 128 200 254 255 42; do
+        "$SETBYTE" "$byte"
+        builtin_value
+        [ "$value" -eq "$byte" ] || { echo "$value for $byte stored by the program"; return 1; }
+    done
+    value=0
+    getbyte 99 --help || value=$?   # its words are not looked at
+    [ "$value" -eq 42 ]
+}
+
+@test "a cell never written reads as 0 and getbyte creates nothing" {
+    builtin_value
+    [ "$value" -eq 0 ]
+    [ ! -e "$SETBYTE_CELL" ]
+}
+
+@test "the report goes to the builtin's own standard error, as one plain line off a terminal" {
+    setbyte 9
+    { setbyte 99999 >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/report"; echo "status $?"; } \
+        2>"$BATS_TEST_TMPDIR/shell-errors" >"$BATS_TEST_TMPDIR/status"
+    [ "$(cat "$BATS_TEST_TMPDIR/status")" = "status 0" ]
+    printf 'Error 6 at pgm-ctr: 356\n' | cmp - "$BATS_TEST_TMPDIR/report"
+    [ ! -s "$BATS_TEST_TMPDIR/out" ]
+    [ ! -s "$BATS_TEST_TMPDIR/shell-errors" ]
+    builtin_value; [ "$value" -eq 9 ]
+}
+
+@test "a hostile cell is refused with the programs' own one-line message and status" {
+    victim="$BATS_TEST_TMPDIR/victim"
+    cell=$SETBYTE_CELL
+    # how the cell is prepared | why it is refused
+    while IFS='|' read -r prepare reason; do
+        rm -rf "$cell" "$BATS_TEST_TMPDIR/missing"
+        printf 'precious' > "$victim"; chmod 600 "$victim"
+        export SETBYTE_CELL=$cell
+        eval "$prepare"
+        for program in setbyte getbyte; do
+            expected=1; [ "$program" = setbyte ] || expected=255
+            status=0
+            "$program" 42 >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
+            [ "$status" -eq "$expected" ] || { echo "$prepare: $program returned $status"; return 1; }
+            [ "$(cat "$BATS_TEST_TMPDIR/err")" = "$program: value cell $SETBYTE_CELL: $reason" ] ||
+                { echo "$prepare: $(cat "$BATS_TEST_TMPDIR/err")"; return 1; }
+            [ ! -s "$BATS_TEST_TMPDIR/out" ]
+            program_file=$SETBYTE; [ "$program" = setbyte ] || program_file=$GETBYTE
+            run --separate-stderr timeout 5 "$program_file" 42
+            [ "$stderr" = "$(cat "$BATS_TEST_TMPDIR/err")" ] || { echo "the program says $stderr"; return 1; }
+        done
+        [ "$(cat "$victim")" = precious ] || { echo "$prepare: victim changed"; return 1; }
+    done <<'CASES'
+ln -s "$victim" "$cell"|is a symbolic link
+ln -s "$BATS_TEST_TMPDIR/planted" "$cell"|is a symbolic link
+ln "$victim" "$cell"|has more than one link
+cp -p "$victim" "$cell"; chmod 620 "$cell"|is writable by group or others
+mkfifo -m 600 "$cell"|is not a regular file
+mkdir "$cell"|is not a regular file
+SETBYTE_CELL="$BATS_TEST_TMPDIR/missing/cell"|is in a directory that does not exist
+CASES
+    [ ! -e "$BATS_TEST_TMPDIR/planted" ] && [ ! -e "$BATS_TEST_TMPDIR/missing" ]
+}
+
+@test "a temporary SETBYTE_CELL names the cell for one call, and so does one that is not exported" {
+    [ "$(id -u)" -eq 0 ] || skip "needs root for a private /dev/shm"
+    # In a /dev/shm of its own, in case a variable is missed and the
+    # default cell is used.
+    run unshare -m sh -c 'mount -t tmpfs tmpfs /dev/shm && exec "$@"' sh bash --norc --noprofile -c '
+        enable -f "$0" setbyte getbyte
+        other=$1/other
+        export SETBYTE_CELL=$1/cell
+        setbyte 9
+        SETBYTE_CELL=$other setbyte 5
+        echo "other $(SETBYTE_CELL=$other "$2"; echo $?) cell $(getbyte; echo $?)"
+        SETBYTE_CELL=$other getbyte; echo "temporary read $?"
+        export -n SETBYTE_CELL
+        setbyte 6
+        echo "unexported $(SETBYTE_CELL=$SETBYTE_CELL "$2"; echo $?)"
+        SETBYTE_CELL=$other; setbyte 7; getbyte; echo "unexported read $?"
+        SETBYTE_CELL= setbyte 8; SETBYTE_CELL= getbyte; echo "empty read $?"
+        ls /dev/shm
+        od -An -tu1 /dev/shm/setbyte-$(id -u)' \
+        "$BUILTINS" "$BATS_TEST_TMPDIR" "$GETBYTE"
+    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
+    [ "$output" = "$(printf '%s\n' 'other 5 cell 9' 'temporary read 5' 'unexported 6' \
+        'unexported read 7' 'empty read 8' "setbyte-$(id -u)" '   8')" ] || { echo "$output"; return 1; }
+    [ "$(cell_value)" -eq 6 ]
+}
+
+@test "a broken pipe or the file size limit fails the call, not the shell" {
+    run --separate-stderr in_bash '
+        exec 4> >(:); wait $!
+        setbyte 99999 2>&4; echo "broken pipe $?"
+        exec 5> >(cat >&2)  # started before the limit, which it would inherit
+        ulimit -S -f 0
+        SETBYTE_CELL=$1/new setbyte 5 2>&5; status=$?
+        ulimit -S -f unlimited
+        echo "size limit $status"
+        exec 5>&-; wait $!' "$BATS_TEST_TMPDIR"
+    [ "$status" -eq 0 ]
+    [ "$output" = "$(printf 'broken pipe 0\nsize limit 1')" ] || { echo "$output"; return 1; }
+    [ "$stderr" = "setbyte: value cell $BATS_TEST_TMPDIR/new: File too large" ]
+}
+
+@test "after 1,000 calls of every path the shell lives on with its descriptors, signals and memory" {
+    run --separate-stderr in_bash '
+        dir=$1
+        ln -s "$dir/nowhere" "$dir/link"
+        exec 4> >(:); wait $!
+        # For the refusals under a file size limit, started without it.
+        exec 5> >(cat >> "$dir/refusals")
+        trap "echo caught a SIGPIPE" PIPE
+        # Each command 1,000 times, each time with the status given.
+        calls() {
+            local i=0 status
+            while ((i++ < 1000)); do
+                eval "$2"; status=$?
+                ((status == $1)) || { echo "$2: status $status"; return 1; }
+            done
+        }
+        every_path() {
+            calls 0 "setbyte 42" &&
+            calls 42 "getbyte" &&
+            calls 0 "setbyte" &&
+            calls 0 "setbyte 300" &&
+            calls 0 "setbyte 99999 2>>\"\$dir/reports\"" &&
+            calls 0 "setbyte 99999 2>&4" &&
+            calls 1 "SETBYTE_CELL=\$dir/link setbyte 42 2>>\"\$dir/refusals\"" &&
+            calls 255 "SETBYTE_CELL=\$dir/link getbyte 2>>\"\$dir/refusals\"" &&
+            calls 0 "SETBYTE_CELL=\$dir/absent getbyte" &&
+            ulimit -S -f 0 &&
+            calls 1 "SETBYTE_CELL=\$dir/empty setbyte 42 2>&5" &&
+            ulimit -S -f unlimited
+        }
+        state() {
+            trap -p  # first: it has bash catch more signals from then on
+            echo "descriptors $(ls /proc/$$/fd | tr "\n" " ")"
+            grep -E "^(SigIgn|SigCgt|SigBlk|VmData)" /proc/$$/status
+        }
+        export SETBYTE_CELL=$dir/cell
+        every_path || exit 1  # bash allocates what it keeps on the first pass
+        state > "$dir/before"
+        every_path || exit 1
+        state > "$dir/after"
+        exec 5>&-; wait $!
+        echo alive' "$BATS_TEST_TMPDIR"
+    [ "$status" -eq 0 ] && [ "$output" = alive ] || { echo "$status: $output"; return 1; }
+    diff "$BATS_TEST_TMPDIR/before" "$BATS_TEST_TMPDIR/after"
+    grep -q "^VmData" "$BATS_TEST_TMPDIR/before"
+    grep -q "^trap -- 'echo caught a SIGPIPE' SIGPIPE$" "$BATS_TEST_TMPDIR/after"
+    [ "$(sort "$BATS_TEST_TMPDIR/reports" | uniq -c)" = "   2000 Error 6 at pgm-ctr: 356" ]
+    [ "$(sort "$BATS_TEST_TMPDIR/refusals" | uniq -c | sed 's/ *//')" = \
+        "$(printf '%s\n' "2000 getbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link" \
+            "2000 setbyte: value cell $BATS_TEST_TMPDIR/empty: File too large" \
+            "2000 setbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link")" ]
+}
+
+@test "the loadable installs to lib/bash, exports only the two builtins and is linked hardened" {
+    prefix="$BATS_TEST_TMPDIR/prefix"
+    cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
+    loadable="$prefix/lib/bash/setbyte"
+    run bash --norc -c 'enable -f "$0" setbyte getbyte && setbyte 31 && getbyte' "$loadable"
+    [ "$status" -eq 31 ]
+    [ "$(nm -D --defined-only "$loadable" | awk '{ print $3 }' | sort | tr '\n' ' ')" = \
+        "getbyte_struct setbyte_struct " ]
+    dynamic=$(readelf -dW "$loadable")
+    [[ "$dynamic" == *BIND_NOW* ]]
+    [ "$(grep NEEDED <<<"$dynamic" | grep -o '\[.*\]')" = "[libc.so.6]" ]
+    headers=$(readelf -lW "$loadable")
+    [[ "$headers" == *GNU_RELRO* ]]
+    grep -q 'GNU_STACK.* RW ' <<<"$headers"
+    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$BUILD_DIR/CMakeCache.txt" || return 0
+    nm -D "$loadable" | grep -q __stack_chk_fail
+}
+
+@test "the Debian package puts the loadable where Debian keeps bash's own" {
+    (cd "$BUILD_DIR" && cpack -G DEB -B "$BATS_TEST_TMPDIR/package" >/dev/null)
+    run dpkg-deb --contents "$BATS_TEST_TMPDIR"/package/setbyte_*.deb
+    [[ "$output" == *" ./usr/lib/bash/setbyte"$'\n'* || "$output" == *" ./usr/lib/bash/setbyte" ]] ||
+        { echo "$output"; return 1; }
+}
+
+# The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
+# running bash with the builtins loaded.
+ESC=$'\033'
+GREY_ON_BLACK="${ESC}[37m${ESC}[40m"
+REPORT="Error 6 at pgm-ctr: 356"
+
+# Runs the bash commands $1 in the terminal and waits until they are done.
+run_in_terminal() {
+    socket="$BATS_TEST_TMPDIR/tmux"
+    local done="$BATS_TEST_TMPDIR/done" script="$BATS_TEST_TMPDIR/terminal.bash"
+    printf 'enable -f %q setbyte getbyte\nexport SETBYTE_CELL=%q\n%s\n' \
+        "$BUILTINS" "$SETBYTE_CELL" "$1" > "$script"
+    TERM=xterm tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
+        "bash --norc --noprofile '$script'; touch '$done'; exec sleep 60"
+    for _ in $(seq 100); do [ -e "$done" ] && return 0; sleep 0.1; done
+    echo "the terminal did not finish"; return 1
+}
+
+screen_row() {
+    tmux -S "$socket" capture-pane -p -e | sed -n "$(( $1 + 1 ))p"
+}
+
+teardown() {
+    [ -z "${socket:-}" ] || tmux -S "$socket" kill-server 2>/dev/null || true
+}
+
+@test "on a terminal the report takes a row of its own, grey on black, cursor after it" {
+    setbyte 8
+    out=$BATS_TEST_TMPDIR/out
+    run_in_terminal "printf 'first row'; setbyte 99999 > '$out'; echo \$? >> '$out.status'"
+    [ "$(screen_row 0)" = "first row" ]
+    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49m" ] || screen_row 1 | cat -v
+    [ "$(tmux -S "$socket" display -p '#{cursor_x} #{cursor_y}')" = "23 1" ]
+    [ ! -s "$out" ]
+    [ "$(cat "$out.status")" = 0 ]
+    builtin_value; [ "$value" -eq 8 ]
+}
+
+@test "on a terminal what follows the report has the terminal's own colours" {
+    run_in_terminal "setbyte 99999; printf after"
+    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] || screen_row 1 | cat -v
+}

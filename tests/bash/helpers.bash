@@ -1,0 +1,24 @@
+# Shared set-up: the builtins loaded into the test's own shell, the programs
+# beside them, and a value cell of the test's own.
+load ../shell/helpers
+
+BUILTINS=${BASH_BUILTINS:-$BATS_TEST_DIRNAME/../../build/bash/setbyte}
+
+setup() {
+    export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell"
+    enable -f "$BUILTINS" setbyte getbyte
+}
+
+# The byte in the cell as the getbyte builtin returns it, in $value.
+builtin_value() {
+    value=0
+    getbyte || value=$?
+}
+
+# Runs the script $1 in a new bash with the builtins loaded; the other
+# arguments are the script's positional parameters.
+in_bash() {
+    bash --norc --noprofile -c \
+        'enable -f "$0" setbyte getbyte || exit 99; script=$1; shift; eval "$script"' \
+        "$BUILTINS" "$@"
+}
