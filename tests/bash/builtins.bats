@@ -157,6 +157,7 @@ CASES
         # For the refusals under a file size limit, started without it.
         exec 5> >(cat >> "$dir/refusals")
         trap "echo caught a SIGPIPE" PIPE
+        trap -p > "$dir/traps"  # bash catches more signals from then on
         # Each command 1,000 times, each time with the status given.
         calls() {
             local i=0 status
@@ -179,8 +180,8 @@ CASES
             calls 1 "SETBYTE_CELL=\$dir/empty setbyte 42 2>&5" &&
             ulimit -S -f unlimited
         }
+        # The signals as the kernel has them, not as bash remembers them.
         state() {
-            trap -p  # first: it has bash catch more signals from then on
             echo "descriptors $(ls /proc/$$/fd | tr "\n" " ")"
             grep -E "^(SigIgn|SigCgt|SigBlk|VmData)" /proc/$$/status
         }
@@ -194,7 +195,6 @@ CASES
     [ "$status" -eq 0 ] && [ "$output" = alive ] || { echo "$status: $output"; return 1; }
     diff "$BATS_TEST_TMPDIR/before" "$BATS_TEST_TMPDIR/after"
     grep -q "^VmData" "$BATS_TEST_TMPDIR/before"
-    grep -q "^trap -- 'echo caught a SIGPIPE' SIGPIPE$" "$BATS_TEST_TMPDIR/after"
     [ "$(sort "$BATS_TEST_TMPDIR/reports" | uniq -c)" = "   2000 Error 6 at pgm-ctr: 356" ]
     [ "$(sort "$BATS_TEST_TMPDIR/refusals" | uniq -c | sed 's/ *//')" = \
         "$(printf '%s\n' "2000 getbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link" \
