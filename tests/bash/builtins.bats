@@ -183,18 +183,22 @@ CASES
         # The signals as the kernel has them, not as bash remembers them.
         state() {
             echo "descriptors $(ls /proc/$$/fd | tr "\n" " ")"
-            grep -E "^(SigIgn|SigCgt|SigBlk|VmData)" /proc/$$/status
+            grep -E "^(SigIgn|SigCgt|SigBlk)" /proc/$$/status
         }
+        memory() { grep "^VmData" /proc/$$/status; }
         export SETBYTE_CELL=$dir/cell
-        every_path || exit 1  # bash allocates what it keeps on the first pass
         state > "$dir/before"
         every_path || exit 1
+        memory > "$dir/memory-before"  # bash keeps what the first pass needed
+        every_path || exit 1
         state > "$dir/after"
+        memory > "$dir/memory-after"
         exec 5>&-; wait $!
         echo alive' "$BATS_TEST_TMPDIR"
     [ "$status" -eq 0 ] && [ "$output" = alive ] || { echo "$status: $output"; return 1; }
     diff "$BATS_TEST_TMPDIR/before" "$BATS_TEST_TMPDIR/after"
-    grep -q "^VmData" "$BATS_TEST_TMPDIR/before"
+    grep -q "^VmData" "$BATS_TEST_TMPDIR/memory-before"
+    diff "$BATS_TEST_TMPDIR/memory-before" "$BATS_TEST_TMPDIR/memory-after"
     [ "$(sort "$BATS_TEST_TMPDIR/reports" | uniq -c)" = "   2000 Error 6 at pgm-ctr: 356" ]
     [ "$(sort "$BATS_TEST_TMPDIR/refusals" | uniq -c | sed 's/ *//')" = \
         "$(printf '%s\n' "2000 getbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link" \
