@@ -16,9 +16,10 @@ builtin_value() {
 }
 
 # Runs the script $1 in a new bash with the builtins loaded; the other
-# arguments are the script's positional parameters.
+# arguments are the script's positional parameters. Only a hang reaches the
+# time-out.
 in_bash() {
-    bash --norc --noprofile -c \
+    timeout 120 bash --norc --noprofile -c \
         'enable -f "$0" setbyte getbyte || exit 99; script=$1; shift; eval "$script"' \
         "$BUILTINS" "$@"
 }
