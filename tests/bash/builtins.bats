@@ -262,7 +262,9 @@ teardown() {
     out=$BATS_TEST_TMPDIR/out
     run_in_terminal "printf 'first row'; setbyte 99999 > '$out'; echo \$? >> '$out.status'"
     [ "$(screen_row 0)" = "first row" ]
-    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49m" ] || screen_row 1 | cat -v
+    # (tmux shows no rendition after the last character of a row)
+    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT" ] ||
+        { screen_row 1 | cat -v; return 1; }
     [ "$(tmux -S "$socket" display -p '#{cursor_x} #{cursor_y}')" = "23 1" ]
     [ ! -s "$out" ]
     [ "$(cat "$out.status")" = 0 ]
@@ -271,5 +273,6 @@ teardown() {
 
 @test "on a terminal what follows the report has the terminal's own colours" {
     run_in_terminal "setbyte 99999; printf after"
-    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] || screen_row 1 | cat -v
+    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] ||
+        { screen_row 1 | cat -v; return 1; }
 }
