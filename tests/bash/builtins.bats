@@ -82,7 +82,7 @@ load helpers
     # how the cell is prepared | why it is refused
     while IFS='|' read -r prepare reason; do
         rm -rf "$cell" "$BATS_TEST_TMPDIR/missing"
-        printf 'precious' > "$victim"; chmod 600 "$victim"
+        printf 'P' > "$victim"; chmod 600 "$victim"   # one byte, as a cell may be
         export SETBYTE_CELL=$cell
         eval "$prepare"
         for program in setbyte getbyte; do
@@ -97,12 +97,14 @@ load helpers
             run --separate-stderr timeout 5 "$program_file" 42
             [ "$stderr" = "$(cat "$BATS_TEST_TMPDIR/err")" ] || { echo "the program says $stderr"; return 1; }
         done
-        [ "$(cat "$victim")" = precious ] || { echo "$prepare: victim changed"; return 1; }
+        [ "$(cat "$victim")" = P ] || { echo "$prepare: victim changed"; return 1; }
     done <<'CASES'
 ln -s "$victim" "$cell"|is a symbolic link
 ln -s "$BATS_TEST_TMPDIR/planted" "$cell"|is a symbolic link
 ln "$victim" "$cell"|has more than one link
 cp -p "$victim" "$cell"; chmod 620 "$cell"|is writable by group or others
+printf AB > "$cell"; chmod 600 "$cell"|is longer than one byte
+SETBYTE_CELL=/dev/null|is not a regular file
 mkfifo -m 600 "$cell"|is not a regular file
 mkdir "$cell"|is not a regular file
 SETBYTE_CELL="$BATS_TEST_TMPDIR/missing/cell"|is in a directory that does not exist
@@ -110,30 +112,48 @@ CASES
     [ ! -e "$BATS_TEST_TMPDIR/planted" ] && [ ! -e "$BATS_TEST_TMPDIR/missing" ]
 }
 
-@test "a temporary SETBYTE_CELL names the cell for one call, and so does one that is not exported" {
-    [ "$(id -u)" -eq 0 ] || skip "needs root for a private /dev/shm"
-    # In a /dev/shm of its own, in case a variable is missed and the
-    # default cell is used.
-    run unshare -m sh -c 'mount -t tmpfs tmpfs /dev/shm && exec "$@"' sh bash --norc --noprofile -c '
+@test "a default cell planted by someone else is refused with the way out, as by the program" {
+    make_own_shm
+    ln -s /dev/shm/elsewhere "$SHM/setbyte-$(id -u)"
+    run --separate-stderr with_own_shm bash --norc --noprofile -c '
         enable -f "$0" setbyte getbyte
-        other=$1/other
-        export SETBYTE_CELL=$1/cell
+        unset SETBYTE_CELL
+        setbyte 42; echo "setbyte $?"
+        SETBYTE_CELL= getbyte; echo "getbyte $?"' "$BUILTINS"
+    [ "$output" = "$(printf 'setbyte 1\ngetbyte 255')" ] || { echo "$output"; return 1; }
+    reason="is a symbolic link (set SETBYTE_CELL to name a cell of your own)"
+    [ "$stderr" = "$(printf '%s: value cell /dev/shm/setbyte-%s: %s\n' \
+        setbyte "$(id -u)" "$reason" getbyte "$(id -u)" "$reason")" ] || { echo "$stderr"; return 1; }
+    [ ! -e "$SHM/elsewhere" ]
+}
+
+@test "a temporary SETBYTE_CELL names the cell for one call, and so does one that is not exported" {
+    # In a /dev/shm of its own, where a missed variable would store instead.
+    make_own_shm
+    run with_own_shm bash --norc --noprofile -c '
+        enable -f "$0" setbyte getbyte
+        cell=$1/cell other=$1/other
+        export SETBYTE_CELL=$cell
         setbyte 9
         SETBYTE_CELL=$other setbyte 5
-        echo "other $(SETBYTE_CELL=$other "$2"; echo $?) cell $(getbyte; echo $?)"
+        echo "temporary store: other $(SETBYTE_CELL=$other "$2"; echo $?), cell $(getbyte; echo $?)"
         SETBYTE_CELL=$other getbyte; echo "temporary read $?"
         export -n SETBYTE_CELL
         setbyte 6
-        echo "unexported $(SETBYTE_CELL=$SETBYTE_CELL "$2"; echo $?)"
-        SETBYTE_CELL=$other; setbyte 7; getbyte; echo "unexported read $?"
-        SETBYTE_CELL= setbyte 8; SETBYTE_CELL= getbyte; echo "empty read $?"
-        ls /dev/shm
-        od -An -tu1 /dev/shm/setbyte-$(id -u)' \
+        echo "unexported store: cell $(SETBYTE_CELL=$cell "$2"; echo $?)"
+        SETBYTE_CELL=$other
+        setbyte 7
+        getbyte; echo "unexported read $?"
+        SETBYTE_CELL= setbyte 8
+        SETBYTE_CELL= getbyte; echo "empty: the default cell $?"' \
         "$BUILTINS" "$BATS_TEST_TMPDIR" "$GETBYTE"
     [ "$status" -eq 0 ] || { echo "$output"; return 1; }
-    [ "$output" = "$(printf '%s\n' 'other 5 cell 9' 'temporary read 5' 'unexported 6' \
-        'unexported read 7' 'empty read 8' "setbyte-$(id -u)" '   8')" ] || { echo "$output"; return 1; }
-    [ "$(cell_value)" -eq 6 ]
+    [ "$output" = "$(printf '%s\n' 'temporary store: other 5, cell 9' 'temporary read 5' \
+        'unexported store: cell 6' 'unexported read 7' 'empty: the default cell 8')" ] ||
+        { echo "$output"; return 1; }
+    [ "$(byte_in "$BATS_TEST_TMPDIR/cell") $(byte_in "$BATS_TEST_TMPDIR/other")" = "6 7" ]
+    [ "$(ls "$SHM")" = "setbyte-$(id -u)" ]
+    [ "$(byte_in "$SHM/setbyte-$(id -u)")" = 8 ]
 }
 
 @test "a broken pipe or the file size limit fails the call, not the shell" {
