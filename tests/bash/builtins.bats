@@ -244,6 +244,15 @@ CASES
     nm -D "$loadable" | grep -q __stack_chk_fail
 }
 
+@test "installed under /usr it goes to /usr/lib/bash, not to the multiarch library folder" {
+    tree="$BATS_TEST_TMPDIR/build"
+    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DSETBYTE_TESTS=OFF \
+        >/dev/null
+    cmake --build "$tree" --target bash_builtins >/dev/null
+    DESTDIR="$BATS_TEST_TMPDIR/root" cmake -P "$tree/platform/bash/cmake_install.cmake" >/dev/null
+    [ "$(cd "$BATS_TEST_TMPDIR/root" && find . -type f)" = ./usr/lib/bash/setbyte ]
+}
+
 @test "the Debian package puts the loadable where Debian keeps bash's own" {
     (cd "$BUILD_DIR" && cpack -G DEB -B "$BATS_TEST_TMPDIR/package" >/dev/null)
     run dpkg-deb --contents "$BATS_TEST_TMPDIR"/package/setbyte_*.deb
