@@ -1,0 +1,112 @@
+# The C library the Linux programs are linked with, and how.
+#
+# The programs' whole cost is process start-up. Static glibc spends most of
+# it querying the processor (each CPUID traps to the hypervisor in a virtual
+# machine); musl starts in a fraction of that time. So by default both
+# programs are compiled by the C++ compiler against musl's headers and
+# linked statically with musl by the C driver: they use no C++ library, and
+# linking them without one makes sure they never start to.
+#
+#   -DSETBYTE_LIBC=musl   static, musl (the default)
+#   -DSETBYTE_LIBC=glibc  static glibc, or with -DSETBYTE_STATIC=OFF the
+#                         dynamic PIE that distributions may prefer
+#
+# Only the programs and the platform code they share change library; every
+# other target (the unit tests, say) stays on the system's own.
+
+set(SETBYTE_LIBC musl CACHE STRING "C library of the Linux programs: musl or glibc")
+set_property(CACHE SETBYTE_LIBC PROPERTY STRINGS musl glibc)
+
+if(SETBYTE_LIBC STREQUAL "musl")
+  if(NOT SETBYTE_STATIC)
+    message(FATAL_ERROR
+        "SETBYTE_STATIC=OFF: the musl build is static only. For the dynamic "
+        "PIE, choose glibc as well: cmake -DSETBYTE_LIBC=glibc -DSETBYTE_STATIC=OFF")
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(FATAL_ERROR
+        "the musl build needs GCC (it uses musl's GCC specs file), not "
+        "${CMAKE_CXX_COMPILER_ID}. Choose glibc instead: cmake -DSETBYTE_LIBC=glibc")
+  endif()
+
+  string(REGEX REPLACE "-gnu.*$" "-musl" musl_triplet "${CMAKE_CXX_LIBRARY_ARCHITECTURE}")
+  find_file(SETBYTE_MUSL_SPECS musl-gcc.specs
+      PATHS /usr/lib/${musl_triplet}
+            /usr/lib/musl/lib
+            /usr/local/musl/lib
+            /usr/lib/${CMAKE_SYSTEM_PROCESSOR}-linux-musl
+      NO_DEFAULT_PATH
+      DOC "musl's GCC specs file (Debian: musl-tools)")
+  set(musl_help
+      "Install musl (Debian, Ubuntu: apt-get install musl-tools), name its "
+      "specs file with -DSETBYTE_MUSL_SPECS=/path/to/musl-gcc.specs, or "
+      "build against glibc instead, which starts about 2.5 times slower: "
+      "cmake -DSETBYTE_LIBC=glibc")
+  if(NOT SETBYTE_MUSL_SPECS)
+    message(FATAL_ERROR "musl not found (no musl-gcc.specs). " ${musl_help})
+  endif()
+
+  # The same compiler, linked by its own C driver (gcc next to g++).
+  if(NOT CMAKE_C_COMPILER AND NOT DEFINED ENV{CC})
+    file(REAL_PATH "${CMAKE_CXX_COMPILER}" cxx_driver)
+    string(REGEX REPLACE "g\\+\\+([^/]*)$" "gcc\\1" c_driver "${cxx_driver}")
+    if(NOT c_driver STREQUAL cxx_driver AND EXISTS "${c_driver}")
+      set(CMAKE_C_COMPILER "${c_driver}")
+    endif()
+  endif()
+  enable_language(C)
+
+  # A trial program, so that a broken musl shows here and not mid-build.
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS "-specs=${SETBYTE_MUSL_SPECS}")
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_source_compiles("#include <unistd.h>\nint main() { _exit(0); }" SETBYTE_MUSL_WORKS)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  unset(CMAKE_REQUIRED_QUIET)
+  if(NOT SETBYTE_MUSL_WORKS)
+    message(FATAL_ERROR
+        "a static C++ program does not build against musl with "
+        "${SETBYTE_MUSL_SPECS} (see CMakeFiles/CMakeError.log). " ${musl_help})
+  endif()
+  message(STATUS "The programs link statically with musl (${SETBYTE_MUSL_SPECS})")
+
+  # A C++ target linked by the C driver would still get the C++ library as
+  # an implicit library; none of our C-linked targets needs it.
+  set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
+  set(CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "")
+
+  # Static rather than static-pie: relocating a static-pie image at every
+  # start costs more than the few microseconds a static start takes.
+  function(setbyte_compile_with_libc target)
+    target_compile_options(${target} PRIVATE -specs=${SETBYTE_MUSL_SPECS})
+    # musl's headers have no _FORTIFY_SOURCE checks: not asked for.
+    set_property(TARGET ${target} PROPERTY SETBYTE_NO_FORTIFY ON)
+  endfunction()
+  function(setbyte_link_with_libc target)
+    setbyte_compile_with_libc(${target})
+    set_property(TARGET ${target} PROPERTY LINKER_LANGUAGE C)
+    target_link_options(${target} PRIVATE -specs=${SETBYTE_MUSL_SPECS} -static)
+  endfunction()
+
+elseif(SETBYTE_LIBC STREQUAL "glibc")
+  function(setbyte_compile_with_libc target)
+    if(NOT SETBYTE_STATIC)
+      set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE ON)
+    endif()
+  endfunction()
+  function(setbyte_link_with_libc target)
+    setbyte_compile_with_libc(${target})
+    if(SETBYTE_STATIC)
+      # Static rather than static-pie: relocating a static-pie image at
+      # every start costs about 5% more.
+      target_link_options(${target} PRIVATE -static)
+    else()
+      target_link_options(${target} PRIVATE -pie)
+    endif()
+  endfunction()
+
+else()
+  message(FATAL_ERROR "SETBYTE_LIBC=${SETBYTE_LIBC}: choose musl or glibc")
+endif()
