@@ -1,2 +1,3 @@
-// The yardstick: a statically linked program that only starts and ends.
+// A statically linked program that only starts and ends: the cost of the
+// C library's start-up on top of the floor.
 int main() { return 0; }
