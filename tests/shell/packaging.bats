@@ -95,18 +95,39 @@ setup_file() {
     diff "$BATS_TEST_TMPDIR/license" "$BATS_TEST_TMPDIR/packaged"
 }
 
-@test "the programs are built hardened: full RELRO, no executable stack, stack protector" {
-    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$BUILD_DIR/CMakeCache.txt" || skip "not a release build"
+@test "the programs are built hardened: stack protector in our code, RELRO, no executable stack, the chosen C library" {
+    cache=$BUILD_DIR/CMakeCache.txt
+    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$cache" || skip "not a release build"
+    libc=$(sed -n 's/^SETBYTE_LIBC:STRING=//p' "$cache")
+    static=$(sed -n 's/^SETBYTE_STATIC:BOOL=//p' "$cache")
     for program in "$SETBYTE" "$GETBYTE"; do
         headers=$(readelf -lW "$program")
-        [[ "$headers" == *GNU_RELRO* ]]
-        grep -q 'GNU_STACK.* RW ' <<<"$headers"
-        readelf -sW "$program" | grep -q __stack_chk_fail
-        # Static: nothing is bound at run time. Dynamic: all of it at start.
-        if grep -q '^SETBYTE_STATIC:BOOL=ON$' "$BUILD_DIR/CMakeCache.txt"; then
-            [[ "$headers" != *INTERP* ]]
+        [[ "$headers" == *GNU_RELRO* ]] || { echo "$program: no GNU_RELRO"; return 1; }
+        grep -q 'GNU_STACK.* RW ' <<<"$headers" || { echo "$program: stack not RW"; return 1; }
+        # Our own functions carry the canary check: the C library's do in
+        # any case, so the presence of __stack_chk_fail alone proves nothing.
+        protected=$(objdump -d "$program" |
+            awk '/^[0-9a-f]+ <[^>]+>:$/ { name = $2 } /call.*<__stack_chk_fail/ { print name }')
+        [[ "$protected" == *"<_ZN8platform"* ]] ||
+            { echo "$program: no platform function is stack-protected"; return 1; }
+        if [ "$program" = "$SETBYTE" ]; then
+            [[ "$protected" == *"<_ZN6setter"* ]] ||
+                { echo "$program: no setter function is stack-protected"; return 1; }
+        fi
+        # glibc's start files carry its ABI note; musl's have none.
+        notes=$(readelf -nW "$program")
+        case $libc in
+        musl) [[ "$notes" != *NT_GNU_ABI_TAG* ]] || { echo "$program: not linked with musl"; return 1; } ;;
+        glibc) [[ "$notes" == *NT_GNU_ABI_TAG* ]] || { echo "$program: not linked with glibc"; return 1; } ;;
+        *) echo "unknown SETBYTE_LIBC '$libc'"; return 1 ;;
+        esac
+        # Static: nothing is loaded or bound at run time. Dynamic: all of it
+        # is bound at start.
+        if [ "$static" = ON ]; then
+            [[ "$headers" != *INTERP* ]] || { echo "$program: has an interpreter"; return 1; }
+            [[ "$headers" != *DYNAMIC* ]] || { echo "$program: has a dynamic section"; return 1; }
         else
-            readelf -dW "$program" | grep -q BIND_NOW
+            readelf -dW "$program" | grep -q BIND_NOW || { echo "$program: no BIND_NOW"; return 1; }
         fi
     done
 }
