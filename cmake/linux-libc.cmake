@@ -77,11 +77,11 @@ if(SETBYTE_LIBC STREQUAL "musl")
   set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
   set(CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "")
 
-  # Static rather than static-pie: the benchmark finds static-pie no
-  # faster, and musl's static-pie start relocates the image at every run.
-  # The code and the read-only data share one segment (noseparate-code):
-  # one mapping and page fault fewer at each start, about 5% of it, for
-  # the few KiB of headers and constants that become executable.
+  # Static rather than static-pie, which the benchmark finds 3 to 5%
+  # slower to start. The code and the read-only data share one segment
+  # (noseparate-code): one mapping and page fault fewer at every start,
+  # 3 to 5% of it, for the few KiB of headers and constants that become
+  # executable.
   function(setbyte_compile_with_libc target)
     target_compile_options(${target} PRIVATE -specs=${SETBYTE_MUSL_SPECS})
     # musl's headers have no _FORTIFY_SOURCE checks: not asked for.
