@@ -46,6 +46,25 @@ if(SETBYTE_LIBC STREQUAL "musl")
     message(FATAL_ERROR "musl not found (no musl-gcc.specs). " ${musl_help})
   endif()
 
+  # musl has no kernel headers of its own (linux/, asm/): the system's are
+  # plain constants and structures, the same whatever the C library, and
+  # are offered alone, through links, so that no glibc header comes along.
+  find_path(SETBYTE_KERNEL_HEADERS linux/magic.h DOC "the Linux kernel's headers")
+  find_path(SETBYTE_KERNEL_ASM_HEADERS asm/types.h
+      HINTS ${SETBYTE_KERNEL_HEADERS}/${CMAKE_CXX_LIBRARY_ARCHITECTURE}
+      DOC "the Linux kernel's headers for this processor")
+  if(NOT SETBYTE_KERNEL_HEADERS OR NOT SETBYTE_KERNEL_ASM_HEADERS)
+    message(FATAL_ERROR
+        "the Linux kernel's headers (linux/magic.h, asm/types.h) are missing: "
+        "install them (Debian, Ubuntu: apt-get install linux-libc-dev)")
+  endif()
+  set(musl_kernel_headers ${PROJECT_BINARY_DIR}/musl-kernel-headers)
+  file(MAKE_DIRECTORY ${musl_kernel_headers})
+  foreach(folder linux asm-generic)
+    file(CREATE_LINK ${SETBYTE_KERNEL_HEADERS}/${folder} ${musl_kernel_headers}/${folder} SYMBOLIC)
+  endforeach()
+  file(CREATE_LINK ${SETBYTE_KERNEL_ASM_HEADERS}/asm ${musl_kernel_headers}/asm SYMBOLIC)
+
   # The same compiler, linked by its own C driver (gcc next to g++).
   if(NOT CMAKE_C_COMPILER AND NOT DEFINED ENV{CC})
     file(REAL_PATH "${CMAKE_CXX_COMPILER}" cxx_driver)
@@ -83,7 +102,8 @@ if(SETBYTE_LIBC STREQUAL "musl")
   # 3 to 5% of it, for the few KiB of headers and constants that become
   # executable.
   function(setbyte_compile_with_libc target)
-    target_compile_options(${target} PRIVATE -specs=${SETBYTE_MUSL_SPECS})
+    target_compile_options(${target} PRIVATE
+        -specs=${SETBYTE_MUSL_SPECS} -isystem ${musl_kernel_headers})
     # musl's headers have no _FORTIFY_SOURCE checks: not asked for.
     set_property(TARGET ${target} PROPERTY SETBYTE_NO_FORTIFY ON)
   endfunction()
