@@ -109,7 +109,8 @@ mkfifo -m 600 "$cell"|is not a regular file
 mkdir "$cell"|is not a regular file
 SETBYTE_CELL="$BATS_TEST_TMPDIR/missing/cell"|is in a directory that does not exist
 CASES
-    [ ! -e "$BATS_TEST_TMPDIR/planted" ] && [ ! -e "$BATS_TEST_TMPDIR/missing" ]
+    [ ! -e "$BATS_TEST_TMPDIR/planted" ]
+    [ ! -e "$BATS_TEST_TMPDIR/missing" ]
 }
 
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
