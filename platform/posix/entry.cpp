@@ -34,12 +34,26 @@ bool platform::memory_suffices() { return true; }
 
 const char* posix::cell_setting() { return getenv("SETBYTE_CELL"); }
 
+namespace {
+
+// A write that fails must end the program through its own exit status, not
+// through a signal: standard error on a pipe whose reader has gone, or a
+// cell beyond the file-size limit. Blocked, the signal stays pending and
+// the write fails with EPIPE or EFBIG; the program exits before the signal
+// could ever be delivered. One system call, where ignoring the two signals
+// takes two.
+void keep_write_failures_from_signalling() {
+    sigset_t write_failures;
+    sigemptyset(&write_failures);
+    sigaddset(&write_failures, SIGPIPE);
+    sigaddset(&write_failures, SIGXFSZ);
+    sigprocmask(SIG_BLOCK, &write_failures, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // A write that fails must end the program through its own exit status,
-    // not through a signal: standard error on a pipe whose reader has gone,
-    // or a cell beyond the file-size limit.
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
+    keep_write_failures_from_signalling();
     if (argc > 1) {
         next_byte = argv[1];
         pending_arguments = argv + 2;
