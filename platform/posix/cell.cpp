@@ -31,7 +31,11 @@ namespace {
 using platform::CellStatus;
 using platform::Refusal;
 
-constexpr int open_flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// No O_CLOEXEC: the cell's descriptor is closed before the program or the
+// bash builtin returns, and nothing runs another program meanwhile (the
+// programs exec nothing; bash cannot fork while a builtin runs). Asking
+// for it would cost a system call more, which musl adds after the open.
+constexpr int open_flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 constexpr mode_t cell_mode = 0600;
 constexpr off_t largest_cell = 1;
 
@@ -180,21 +184,45 @@ CellStatus describe_open_cell(OpenCell& cell, struct stat& opened) {
     return CellStatus::done();
 }
 
-// Looks at the file named `path` before it is opened: a kernel file is
-// refused for that reason (the files of some report a size of a page), and
-// is never opened.
-CellStatus check_named_cell(const char* path, const struct stat& named, uid_t user) {
+// What stands under the cell's name, seen before it is opened.
+struct NamedFile {
+    struct stat status;
+    bool on_kernel_file_system;
+};
+
+// Looks at the file under `path` through an O_PATH descriptor, which opens
+// nothing: none of a device's or a kernel file's own code runs. The status
+// and the file system seen are that one file's, however the path changes
+// meanwhile. A kernel file is thus refused for that reason (the files of
+// some report a size of a page) and never opened. Returns 0 or an errno.
+int look_at_name(const char* path, NamedFile& named) {
+    const int descriptor = open(path, O_PATH | O_NOFOLLOW);
+    if (descriptor < 0) return errno;
     struct statfs system;
-    if (statfs(path, &system) == 0 && is_kernel_file_system(system))
-        return CellStatus::refused(Refusal::kernel_file_system);
-    return check_cell(named, user);
+    int error = 0;
+    if (fstat(descriptor, &named.status) != 0 || fstatfs(descriptor, &system) != 0)
+        error = errno;
+    else
+        named.on_kernel_file_system = is_kernel_file_system(system);
+    close(descriptor);
+    return error;
 }
 
-// Checks the open file again, in case its name changed hands meanwhile.
-CellStatus check_open_cell(int descriptor, const struct stat& opened, uid_t user) {
-    struct statfs system;
-    if (fstatfs(descriptor, &system) != 0) return CellStatus::refused_by_system(errno);
-    if (is_kernel_file_system(system)) return CellStatus::refused(Refusal::kernel_file_system);
+CellStatus check_named_cell(const NamedFile& named, uid_t user) {
+    if (named.on_kernel_file_system) return CellStatus::refused(Refusal::kernel_file_system);
+    return check_cell(named.status, user);
+}
+
+// Checks the open file again, in case its name changed hands meanwhile. A
+// file opened under a name already looked at has been found to be that same
+// file: the same device number is the same file system, which was checked
+// then, so only a file this run created is asked for its file system now.
+CellStatus check_open_cell(const OpenCell& cell, const struct stat& opened, uid_t user) {
+    if (cell.created) {
+        struct statfs system;
+        if (fstatfs(cell.descriptor, &system) != 0) return CellStatus::refused_by_system(errno);
+        if (is_kernel_file_system(system)) return CellStatus::refused(Refusal::kernel_file_system);
+    }
     return check_cell(opened, user);
 }
 
@@ -212,14 +240,15 @@ CellStatus open_cell(const CellLocation& location, Use use, OpenCell& cell) {
     const char* path = location.path();
     CellStatus status = CellStatus::done();
     for (int attempt = 0; attempt < open_attempts; ++attempt) {
-        struct stat named;
+        NamedFile named;
         cell.created = false;
-        if (lstat(path, &named) == 0) {
-            status = check_named_cell(path, named, location.user());
+        const int look_error = look_at_name(path, named);
+        if (look_error == 0) {
+            status = check_named_cell(named, location.user());
             if (status.kind != CellStatus::Kind::done) return status;
             cell.descriptor = open(path, (use == Use::writing ? O_WRONLY : O_RDONLY) | open_flags);
-        } else if (errno != ENOENT) {
-            return CellStatus::refused_by_system(errno);
+        } else if (look_error != ENOENT) {
+            return CellStatus::refused_by_system(look_error);
         } else if (!parent_directory_exists(path)) {
             return CellStatus::refused(Refusal::missing_directory);
         } else if (use == Use::reading) {
@@ -236,13 +265,14 @@ CellStatus open_cell(const CellLocation& location, Use use, OpenCell& cell) {
         }
         struct stat opened;
         status = describe_open_cell(cell, opened);
-        if (status.kind == CellStatus::Kind::done && !cell.created && !same_file(opened, named)) {
+        if (status.kind == CellStatus::Kind::done && !cell.created &&
+            !same_file(opened, named.status)) {
             close(cell.descriptor);  // replaced between the look and the open
             status = CellStatus::refused_by_system(EAGAIN);
             continue;
         }
         if (status.kind == CellStatus::Kind::done)
-            status = check_open_cell(cell.descriptor, opened, location.user());
+            status = check_open_cell(cell, opened, location.user());
         if (status.kind == CellStatus::Kind::done) return status;
         return close_cell(path, cell, status);
     }
