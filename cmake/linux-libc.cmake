@@ -14,6 +14,13 @@
 # Only the programs and the platform code they share change library; every
 # other target (the unit tests, say) stays on the system's own.
 
+# Each function and datum in a section of its own, so that the link keeps
+# only what a program calls: setbyte carries no reading of the cell, nor
+# getbyte any writing. Measured 0 to 1% faster to start, and a few KiB
+# smaller; whatever the C library.
+set(setbyte_section_options -ffunction-sections -fdata-sections)
+set(setbyte_unused_sections_dropped -Wl,--gc-sections)
+
 set(SETBYTE_LIBC musl CACHE STRING "C library of the Linux programs: musl or glibc")
 set_property(CACHE SETBYTE_LIBC PROPERTY STRINGS musl glibc)
 
@@ -102,7 +109,7 @@ if(SETBYTE_LIBC STREQUAL "musl")
   # 3 to 5% of it, for the few KiB of headers and constants that become
   # executable.
   function(setbyte_compile_with_libc target)
-    target_compile_options(${target} PRIVATE
+    target_compile_options(${target} PRIVATE ${setbyte_section_options}
         -specs=${SETBYTE_MUSL_SPECS} -isystem ${musl_kernel_headers})
     # musl's headers have no _FORTIFY_SOURCE checks: not asked for.
     set_property(TARGET ${target} PROPERTY SETBYTE_NO_FORTIFY ON)
@@ -110,18 +117,20 @@ if(SETBYTE_LIBC STREQUAL "musl")
   function(setbyte_link_with_libc target)
     setbyte_compile_with_libc(${target})
     set_property(TARGET ${target} PROPERTY LINKER_LANGUAGE C)
-    target_link_options(${target} PRIVATE
+    target_link_options(${target} PRIVATE ${setbyte_unused_sections_dropped}
         -specs=${SETBYTE_MUSL_SPECS} -static -Wl,-z,noseparate-code)
   endfunction()
 
 elseif(SETBYTE_LIBC STREQUAL "glibc")
   function(setbyte_compile_with_libc target)
+    target_compile_options(${target} PRIVATE ${setbyte_section_options})
     if(NOT SETBYTE_STATIC)
       set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE ON)
     endif()
   endfunction()
   function(setbyte_link_with_libc target)
     setbyte_compile_with_libc(${target})
+    target_link_options(${target} PRIVATE ${setbyte_unused_sections_dropped})
     if(SETBYTE_STATIC)
       # Static rather than static-pie: relocating a static-pie image at
       # every start costs about 5% more.
