@@ -39,20 +39,34 @@ constexpr int open_flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 constexpr mode_t cell_mode = 0600;
 constexpr off_t largest_cell = 1;
 
+bool is_directory(const char* path) {
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 class CellLocation {
 public:
-    // The file that SETBYTE_CELL names, else setbyte-UID in /dev/shm (or in
-    // /tmp where /dev/shm is not a directory).
+    // The file that SETBYTE_CELL names, else setbyte-UID in /dev/shm, or in
+    // /tmp where /dev/shm is not a directory. That is asked only when the
+    // cell is not found in /dev/shm (fall_back_to_tmp), which spares a path
+    // lookup at every use of an existing default cell.
     CellLocation() : user_(geteuid()) {
         const char* chosen = posix::cell_setting();
         if (chosen != nullptr && *chosen != '\0') {
             path_ = chosen;
             return;
         }
-        struct stat shm;
-        const bool have_shm = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode);
-        compose_default_path(have_shm ? "/dev/shm/setbyte-" : "/tmp/setbyte-");
+        compose_default_path("/dev/shm/setbyte-");
         path_ = default_path_;
+    }
+
+    // Moves the default cell, not found in /dev/shm, to /tmp if /dev/shm is
+    // not a directory. Tells whether it moved.
+    bool fall_back_to_tmp() {
+        if (path_ != default_path_ || in_tmp_ || is_directory("/dev/shm")) return false;
+        compose_default_path("/tmp/setbyte-");
+        in_tmp_ = true;
+        return true;
     }
 
     const char* path() const { return path_; }
@@ -80,6 +94,7 @@ private:
 
     uid_t user_;
     const char* path_;
+    bool in_tmp_ = false;
     char default_path_[sizeof "/dev/shm/setbyte-" + 3 * sizeof(uid_t)];
 };
 
@@ -92,8 +107,7 @@ bool parent_directory_exists(const char* path) {
     if (length >= sizeof directory) return false;
     memcpy(directory, path, length);
     directory[length] = '\0';
-    struct stat status;
-    return stat(directory, &status) == 0 && S_ISDIR(status.st_mode);
+    return is_directory(directory);
 }
 
 // Whether a file of this kind may serve as the cell: a regular file of at
@@ -226,6 +240,15 @@ CellStatus check_open_cell(const OpenCell& cell, const struct stat& opened, uid_
     return check_cell(opened, user);
 }
 
+// Looks at the cell's name (see look_at_name). The default cell moves to
+// /tmp when it is not found because /dev/shm is not a directory.
+int look_at_cell(CellLocation& location, NamedFile& named) {
+    const int error = look_at_name(location.path(), named);
+    if ((error == ENOENT || error == ENOTDIR) && location.fall_back_to_tmp())
+        return look_at_name(location.path(), named);
+    return error;
+}
+
 bool same_file(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
@@ -236,13 +259,13 @@ constexpr int open_attempts = 3;
 
 // Opens the cell for `use`, creating it when a store finds none. On success
 // `cell` holds it open; otherwise nothing is held.
-CellStatus open_cell(const CellLocation& location, Use use, OpenCell& cell) {
-    const char* path = location.path();
+CellStatus open_cell(CellLocation& location, Use use, OpenCell& cell) {
     CellStatus status = CellStatus::done();
     for (int attempt = 0; attempt < open_attempts; ++attempt) {
         NamedFile named;
         cell.created = false;
-        const int look_error = look_at_name(path, named);
+        const int look_error = look_at_cell(location, named);
+        const char* path = location.path();
         if (look_error == 0) {
             status = check_named_cell(named, location.user());
             if (status.kind != CellStatus::Kind::done) return status;
@@ -284,7 +307,7 @@ CellStatus open_cell(const CellLocation& location, Use use, OpenCell& cell) {
 // One byte written in place at offset 0, never truncated, so that a reader
 // running at the same time sees either the old byte or the new one.
 CellStatus platform::store_cell(unsigned char value) {
-    const CellLocation location;
+    CellLocation location;
     OpenCell cell;
     CellStatus status = open_cell(location, Use::writing, cell);
     if (status.kind != CellStatus::Kind::done) return location.refuse(status);
@@ -296,7 +319,7 @@ CellStatus platform::store_cell(unsigned char value) {
 
 // A cell that does not exist yet is missing; an empty one reads as 0.
 CellStatus platform::read_cell(unsigned char& value) {
-    const CellLocation location;
+    CellLocation location;
     OpenCell cell;
     value = 0;
     CellStatus status = open_cell(location, Use::reading, cell);
