@@ -31,10 +31,11 @@ namespace {
 using platform::CellStatus;
 using platform::Refusal;
 
-// No O_CLOEXEC: the cell's descriptor is closed before the program or the
-// bash builtin returns, and nothing runs another program meanwhile (the
-// programs exec nothing; bash cannot fork while a builtin runs). Asking
-// for it would cost a system call more, which musl adds after the open.
+// No O_CLOEXEC, here or on the look's descriptor (look_at_name): each is
+// closed before the program or the bash builtin returns, and nothing runs
+// another program meanwhile (the programs exec nothing; bash cannot fork
+// while a builtin runs). Asking for it would cost a system call more,
+// which musl adds after the open.
 constexpr int open_flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 constexpr mode_t cell_mode = 0600;
 constexpr off_t largest_cell = 1;
