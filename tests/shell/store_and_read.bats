@@ -108,6 +108,19 @@ load helpers
     done
 }
 
+@test "where /dev/shm is not a directory the cell is setbyte-UID in /tmp" {
+    make_own_shm
+    unset SETBYTE_CELL
+    tmp="$BATS_TEST_TMPDIR/tmp"
+    mkdir -m 1777 "$tmp"
+    # a /dev of its own whose shm is a plain file, and the test's own /tmp
+    run unshare --mount --propagation private sh -c '
+        mount -t tmpfs tmpfs /dev && : > /dev/shm && mount --bind "$0" /tmp &&
+            "$1" 78 && "$2"; echo "getbyte $?"' "$tmp" "$SETBYTE" "$GETBYTE"
+    [ "$output" = "getbyte 78" ] || { echo "$output"; return 1; }
+    [ "$(byte_in "$tmp/setbyte-0")" = 78 ]
+}
+
 @test "a failed write ends each program with its own status, never through a signal" {
     "$SETBYTE" 9
     mkdir "$BATS_TEST_TMPDIR/directory"
