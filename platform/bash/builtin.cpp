@@ -4,6 +4,9 @@
 #include "builtin.h"
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cell_setting.h"
 #include "platform.h"
@@ -20,29 +23,47 @@ void start_tail(WORD_LIST* words) {
     pending_words = words == nullptr ? nullptr : words->next;
 }
 
-// The programs ignore SIGPIPE and SIGXFSZ, so that a write to a closed pipe
-// or past the file size limit fails instead of killing them. The shell's
-// own dispositions come back when the builtin returns; a signal raised
-// while ignored is discarded, not left pending.
-class QuietSignals {
+// Whether a write to standard error can raise SIGPIPE: only a pipe or a
+// socket has a reader that can go away.
+bool error_output_can_break() {
+    struct stat output;
+    return fstat(STDERR_FILENO, &output) != 0 || S_ISFIFO(output.st_mode) ||
+           S_ISSOCK(output.st_mode);
+}
+
+// Whether the cell's one byte at offset 0 can raise SIGXFSZ: only a file
+// size limit of 0 forbids it.
+bool file_size_limit_forbids_a_byte() {
+    struct rlimit limit;
+    return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur < 1;
+}
+
+// The programs keep SIGPIPE and SIGXFSZ from ending them, so that a write
+// to a closed pipe or past the file size limit fails instead. Here each is
+// ignored while the builtin runs, and only where its write can happen at
+// all: that costs two system calls where changing both dispositions and
+// restoring them would cost four. The shell's own dispositions come back
+// when the builtin returns; a signal raised while ignored is discarded,
+// not left pending.
+class QuietSignal {
 public:
-    QuietSignals() {
+    QuietSignal(int signal, bool can_arise) : signal_(signal), quiet_(can_arise) {
+        if (!quiet_) return;
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &saved_pipe_);
-        sigaction(SIGXFSZ, &ignore, &saved_file_size_);
+        sigaction(signal_, &ignore, &saved_);
     }
-    ~QuietSignals() {
-        sigaction(SIGPIPE, &saved_pipe_, nullptr);
-        sigaction(SIGXFSZ, &saved_file_size_, nullptr);
+    ~QuietSignal() {
+        if (quiet_) sigaction(signal_, &saved_, nullptr);
     }
-    QuietSignals(const QuietSignals&) = delete;
-    QuietSignals& operator=(const QuietSignals&) = delete;
+    QuietSignal(const QuietSignal&) = delete;
+    QuietSignal& operator=(const QuietSignal&) = delete;
 
 private:
-    struct sigaction saved_pipe_;
-    struct sigaction saved_file_size_;
+    int signal_;
+    bool quiet_;
+    struct sigaction saved_;
 };
 
 }  // namespace
@@ -73,7 +94,8 @@ bool platform::memory_suffices() { return true; }
 const char* posix::cell_setting() { return get_string_value("SETBYTE_CELL"); }
 
 int bash::run_program(WORD_LIST* words) {
-    const QuietSignals quiet;
+    const QuietSignal broken_pipe(SIGPIPE, error_output_can_break());
+    const QuietSignal file_too_large(SIGXFSZ, file_size_limit_forbids_a_byte());
     start_tail(words);
     return platform::program_main().exit_status;
 }
