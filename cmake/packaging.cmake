@@ -18,17 +18,19 @@ set(SETBYTE_MAINTAINER "The setbyte authors <setbyte@example.org>" CACHE STRING
 find_program(GZIP gzip REQUIRED)
 set(release_dir ${PROJECT_BINARY_DIR}/release)
 
-# The man pages, with the version and date of this release, compressed as
-# Debian wants them (gzip -9n: no name, no time stamp).
-set(man_pages)
-foreach(page setbyte.1 getbyte.1)
-  configure_file(man/${page}.in ${release_dir}/man/${page} @ONLY)
-  add_custom_command(OUTPUT ${release_dir}/man/${page}.gz
-      COMMAND ${GZIP} -9nkf ${release_dir}/man/${page}
-      DEPENDS ${release_dir}/man/${page}
-      VERBATIM)
-  list(APPEND man_pages ${release_dir}/man/${page}.gz)
-endforeach()
+# The man pages, with the version and date of this release: made by the
+# build for the configured prefix (to read and check them), and made again
+# by each install for the prefix that it installs into.
+set(man_pages_for_prefix ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+    -DVERSION=${PROJECT_VERSION} -DDATE=${SETBYTE_RELEASE_DATE} -DGZIP=${GZIP})
+set(man_pages_script -P ${PROJECT_SOURCE_DIR}/cmake/man-pages.cmake)
+set(man_sources man/setbyte.1.in man/getbyte.1.in cmake/man-pages.cmake)
+add_custom_command(OUTPUT ${release_dir}/man/setbyte.1 ${release_dir}/man/getbyte.1
+    COMMAND ${man_pages_for_prefix} -DOUTPUT=${release_dir}/man -DPREFIX=${CMAKE_INSTALL_PREFIX}
+            ${man_pages_script}
+    DEPENDS ${man_sources}
+    VERBATIM)
+set(man_pages ${release_dir}/man/setbyte.1 ${release_dir}/man/getbyte.1)
 
 # The copyright file in Debian's machine-readable format, from LICENSE.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright_line REGEX "^Copyright " LIMIT_COUNT 1)
@@ -51,12 +53,23 @@ add_custom_command(OUTPUT ${release_dir}/changelog.gz
 
 add_custom_target(release_documents ALL DEPENDS ${man_pages} ${release_dir}/changelog.gz)
 
-install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${release_dir}/copyright ${release_dir}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(installed_man_dir ${release_dir}/installed-man)
+set(make_installed_man_pages)
+foreach(argument ${man_pages_for_prefix} -DOUTPUT=${installed_man_dir})
+  string(APPEND make_installed_man_pages " [[${argument}]]")
+endforeach()
+install(CODE "execute_process(COMMAND ${make_installed_man_pages} \"-DPREFIX=\${CMAKE_INSTALL_PREFIX}\"
+                              ${man_pages_script} COMMAND_ERROR_IS_FATAL ANY)")
+setbyte_install(FILES ${installed_man_dir}/setbyte.1.gz ${installed_man_dir}/getbyte.1.gz
+                DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+setbyte_install(FILES ${release_dir}/copyright ${release_dir}/changelog.gz
+                DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# lintian reads the override in the package only: cpack installs it, a
+# plain install does not.
 if(SETBYTE_STATIC)
-  install(FILES cmake/debian/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME})
+  setbyte_install(FILES cmake/debian/lintian-overrides
+                  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME}
+                  COMPONENT package EXCLUDE_FROM_ALL)
 endif()
 # The bash loadable is installed by its own rule (DESTINATION lib/bash), so
 # the package takes it in with everything else that is installed.
@@ -78,6 +91,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+# What the package holds: every file of a plain install, and the package's
+# own; not the install_record component.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    ${PROJECT_BINARY_DIR} ${PROJECT_NAME} Unspecified /
+    ${PROJECT_BINARY_DIR} ${PROJECT_NAME} package /)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -9,12 +9,22 @@ SOURCE_DIR=$BATS_TEST_DIRNAME/../..
 MAN_PAGES=("$BUILD_DIR/release/man/setbyte.1" "$BUILD_DIR/release/man/getbyte.1")
 
 # One Debian package for all the tests of this file, and its files unpacked.
+# The tests install and uninstall: the build's record of a real install is
+# kept aside meanwhile.
 setup_file() {
+    RECORD="$BUILD_DIR/install_record.txt"
+    if [ -e "$RECORD" ]; then mv "$RECORD" "$BATS_FILE_TMPDIR/record"; fi
+    export RECORD
     local log="$BATS_FILE_TMPDIR/cpack.log"
     (cd "$BUILD_DIR" && cpack -G DEB -B "$BATS_FILE_TMPDIR/package") >"$log" 2>&1 || { cat "$log"; return 1; }
     PACKAGE=$(echo "$BATS_FILE_TMPDIR"/package/setbyte_*.deb)
     dpkg-deb -x "$PACKAGE" "$BATS_FILE_TMPDIR/root"
     export PACKAGE
+}
+
+teardown_file() {
+    rm -f "$RECORD"
+    if [ -e "$BATS_FILE_TMPDIR/record" ]; then mv "$BATS_FILE_TMPDIR/record" "$RECORD"; fi
 }
 
 @test "the man pages are clean under mandoc's lint" {
@@ -48,19 +58,63 @@ setup_file() {
     diff "$BATS_TEST_TMPDIR/items" "$BATS_TEST_TMPDIR/bullets"
 }
 
-@test "cmake --install puts both programs and their man pages in place" {
+@test "cmake --install puts stripped programs and man pages for its prefix in place, and no lintian override" {
     prefix="$BATS_TEST_TMPDIR/prefix"
     cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
-    [ -x "$prefix/bin/setbyte" ]
-    [ -x "$prefix/bin/getbyte" ]
+    for program in setbyte getbyte; do
+        [ -x "$prefix/bin/$program" ]
+        run readelf -SW "$prefix/bin/$program"
+        [[ "$output" != *.symtab* ]] || { echo "$program is not stripped"; return 1; }
+    done
     for page in setbyte getbyte; do
         run mandoc -T ascii "$prefix/share/man/man1/$page.1.gz"
         [ "$status" -eq 0 ]
         [[ "$output" == *"$page - "* ]] || { echo "$output"; return 1; }
+        enable=$(zcat "$prefix/share/man/man1/$page.1.gz" | grep 'enable \\-f')
+        [ "$enable" = ".B \"enable \\-f $prefix/lib/bash/setbyte setbyte getbyte\"" ] ||
+            { echo "$page(1): $enable"; return 1; }
     done
+    [ ! -e "$prefix/share/lintian" ]
     "$prefix/bin/setbyte" 19
     run "$prefix/bin/getbyte"
     [ "$status" -eq 19 ]
+}
+
+@test "the package's man pages name the package's loadable" {
+    for page in setbyte getbyte; do
+        enable=$(zcat "$BATS_FILE_TMPDIR/root/usr/share/man/man1/$page.1.gz" | grep 'enable \\-f')
+        [ "$enable" = '.B "enable \-f /usr/lib/bash/setbyte setbyte getbyte"' ] ||
+            { echo "$page(1): $enable"; return 1; }
+    done
+}
+
+@test "uninstalling after cpack removes all that the install made, and no file of the installed package" {
+    needs_root "to mount over /usr in a namespace of its own"
+    dest="$BATS_TEST_TMPDIR/dest"
+    mkdir "$dest"
+    DESTDIR=$dest cmake --install "$BUILD_DIR" >/dev/null
+    [ -x "$dest/usr/local/bin/setbyte" ]
+    (cd "$BUILD_DIR" && cpack -G DEB -B "$BATS_TEST_TMPDIR/package") >/dev/null 2>&1
+    # The package installed in /usr, on a layer of the test's own over the
+    # real /usr; then the uninstall, then what is left of the package.
+    layer="$BATS_TEST_TMPDIR/layer"
+    mkdir "$layer"
+    dpkg-deb --contents "$PACKAGE" | awk '$1 !~ /^d/ { print substr($6, 2) }' >"$BATS_TEST_TMPDIR/packaged"
+    [ -s "$BATS_TEST_TMPDIR/packaged" ]
+    run timeout 60 unshare --mount --propagation private sh -c '
+        layer=$0 package=$1 build=$2 packaged=$3
+        mount -t tmpfs tmpfs "$layer" && mkdir "$layer/upper" "$layer/work" &&
+            mount -t overlay overlay -o "lowerdir=/usr,upperdir=$layer/upper,workdir=$layer/work" /usr &&
+            dpkg-deb -x "$package" / || exit 99
+        cmake --build "$build" --target uninstall >/dev/null || exit 98
+        while read -r file; do [ -e "$file" ] || echo "uninstall removed $file"; done <"$packaged"
+        ' "$layer" "$PACKAGE" "$BUILD_DIR" "$BATS_TEST_TMPDIR/packaged"
+    [ "$status" -ne 99 ] || skip "no overlay mount over /usr here"
+    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
+    [ -z "$output" ] || { echo "$output"; return 1; }
+    run find "$dest" -mindepth 1
+    [ -z "$output" ] || { echo "left behind:"; echo "$output"; return 1; }
+    [ ! -e "$RECORD" ]
 }
 
 @test "the Debian package installs the programs, man pages, copyright and changelog" {
