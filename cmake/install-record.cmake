@@ -2,29 +2,24 @@
 # uninstall`. CMake's own install_manifest.txt is no record of it: cpack
 # rewrites that file with the package's paths.
 #
-# Each install adds to build/install_record.txt the files it installed and
-# the folders it had to make; the uninstall target removes those files, then
-# those of the folders that are left empty, then the record. cpack never
-# runs the install_record component, so a package leaves the record alone.
+# Each install adds the files it installed and the folders it had to make
+# to install_record.txt in the prefix's DOCDIR (share/doc/setbyte), which
+# outlives the build tree; the uninstall target removes those files, the
+# record, and the folders that are left empty. cpack never runs the
+# install_record component, so a package holds no record.
 
-set(SETBYTE_INSTALL_RECORD ${PROJECT_BINARY_DIR}/install_record.txt)
-
-# Rules run in the order written. This first one gives the install script
-# the function that notes, before a rule runs, which folders on the way to
-# its destination do not exist yet.
-install(CODE [[
-  function(setbyte_note_new_folders destination)
-    if(NOT IS_ABSOLUTE "${destination}")
-      set(destination "${CMAKE_INSTALL_PREFIX}/${destination}")
-    endif()
-    set(folder "$ENV{DESTDIR}${destination}")
-    while(NOT EXISTS "${folder}")
-      list(APPEND setbyte_new_folders "${folder}")
-      get_filename_component(folder "${folder}" DIRECTORY)
-    endwhile()
-    set(setbyte_new_folders "${setbyte_new_folders}" PARENT_SCOPE)
-  endfunction()
-]] COMPONENT install_record)
+# Rules run in the order written, and this one before each rule that has a
+# DESTINATION: it notes the folders on the way there that do not exist yet.
+set(note_new_folders [[
+  if(NOT IS_ABSOLUTE "${destination}")
+    set(destination "${CMAKE_INSTALL_PREFIX}/${destination}")
+  endif()
+  set(folder "$ENV{DESTDIR}${destination}")
+  while(NOT EXISTS "${folder}")
+    list(APPEND setbyte_new_folders "${folder}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+]])
 
 # Installed programs carry no symbol table, as the package's do; the build
 # tree's keep theirs.
@@ -36,7 +31,7 @@ function(setbyte_install)
   set(next_is_destination FALSE)
   foreach(argument IN LISTS ARGN)
     if(next_is_destination)
-      install(CODE "setbyte_note_new_folders([[${argument}]])" COMPONENT install_record)
+      install(CODE "set(destination [[${argument}]])\n${note_new_folders}" COMPONENT install_record)
       set(next_is_destination FALSE)
     elseif(argument STREQUAL "DESTINATION")
       set(next_is_destination TRUE)
@@ -50,6 +45,7 @@ endfunction()
 # every other install rule.
 function(setbyte_record_install)
   set(write_record [[
+    set(record "$ENV{DESTDIR}${destination}/install_record.txt")
     set(lines)
     foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
       string(APPEND lines "file $ENV{DESTDIR}${file}\n")
@@ -59,13 +55,15 @@ function(setbyte_record_install)
         string(APPEND lines "folder ${folder}\n")
       endif()
     endforeach()
+    file(MAKE_DIRECTORY "$ENV{DESTDIR}${destination}")
     file(APPEND "${record}" "${lines}")
   ]])
-  install(CODE "set(record [[${SETBYTE_INSTALL_RECORD}]])\n${write_record}" COMPONENT install_record)
+  install(CODE "set(destination [[${CMAKE_INSTALL_DOCDIR}]])\n${note_new_folders}${write_record}"
+          COMPONENT install_record)
 endfunction()
 
 add_custom_target(uninstall
-    COMMAND ${CMAKE_COMMAND} -DRECORD=${SETBYTE_INSTALL_RECORD}
+    COMMAND ${CMAKE_COMMAND} -DPREFIX=${CMAKE_INSTALL_PREFIX} -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
             -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
-    COMMENT "Removing what was installed from this build"
+    COMMENT "Removing what was installed into ${CMAKE_INSTALL_PREFIX}"
     VERBATIM)

@@ -1,24 +1,36 @@
-# Removes what the installs listed in RECORD put in place: the files, then
-# the folders that they made, where these are left empty; then RECORD.
+# Removes what the installs into PREFIX (under DESTDIR, where set) put in
+# place, as their record in PREFIX/DOCDIR lists it: the files, the record,
+# then the folders that the installs made, where these are left empty.
 #
-#   cmake -DRECORD=build/install_record.txt -P uninstall.cmake
+#   cmake -DPREFIX=/usr/local -DDOCDIR=share/doc/setbyte -P uninstall.cmake
 
 cmake_minimum_required(VERSION 3.20)
 
-if(NOT EXISTS "${RECORD}")
-  message(FATAL_ERROR "uninstall: ${RECORD}: no install is recorded")
+if(NOT IS_ABSOLUTE "${DOCDIR}")
+  set(DOCDIR "${PREFIX}/${DOCDIR}")
+endif()
+set(record "$ENV{DESTDIR}${DOCDIR}/install_record.txt")
+if(NOT EXISTS "${record}")
+  message(FATAL_ERROR "uninstall: ${record}: no install is recorded")
 endif()
 
-file(STRINGS "${RECORD}" lines)
+file(STRINGS "${record}" lines)
+set(files)
 set(folders)
 foreach(line IN LISTS lines)
   if(line MATCHES "^file (.+)$")
-    if(EXISTS "${CMAKE_MATCH_1}" OR IS_SYMLINK "${CMAKE_MATCH_1}")
-      message(STATUS "Removing: ${CMAKE_MATCH_1}")
-      file(REMOVE "${CMAKE_MATCH_1}")
-    endif()
+    list(APPEND files "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^folder (.+)$")
     list(APPEND folders "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+list(APPEND files "${record}")
+list(REMOVE_DUPLICATES files)
+foreach(file IN LISTS files)
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    message(STATUS "Removing: ${file}")
+    file(REMOVE "${file}")
   endif()
 endforeach()
 
@@ -34,5 +46,3 @@ foreach(folder IN LISTS folders)
     endif()
   endif()
 endforeach()
-
-file(REMOVE "${RECORD}")

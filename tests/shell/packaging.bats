@@ -9,22 +9,12 @@ SOURCE_DIR=$BATS_TEST_DIRNAME/../..
 MAN_PAGES=("$BUILD_DIR/release/man/setbyte.1" "$BUILD_DIR/release/man/getbyte.1")
 
 # One Debian package for all the tests of this file, and its files unpacked.
-# The tests install and uninstall: the build's record of a real install is
-# kept aside meanwhile.
 setup_file() {
-    RECORD="$BUILD_DIR/install_record.txt"
-    if [ -e "$RECORD" ]; then mv "$RECORD" "$BATS_FILE_TMPDIR/record"; fi
-    export RECORD
     local log="$BATS_FILE_TMPDIR/cpack.log"
     (cd "$BUILD_DIR" && cpack -G DEB -B "$BATS_FILE_TMPDIR/package") >"$log" 2>&1 || { cat "$log"; return 1; }
     PACKAGE=$(echo "$BATS_FILE_TMPDIR"/package/setbyte_*.deb)
     dpkg-deb -x "$PACKAGE" "$BATS_FILE_TMPDIR/root"
     export PACKAGE
-}
-
-teardown_file() {
-    rm -f "$RECORD"
-    if [ -e "$BATS_FILE_TMPDIR/record" ]; then mv "$BATS_FILE_TMPDIR/record" "$RECORD"; fi
 }
 
 @test "the man pages are clean under mandoc's lint" {
@@ -106,27 +96,28 @@ teardown_file() {
         mount -t tmpfs tmpfs "$layer" && mkdir "$layer/upper" "$layer/work" &&
             mount -t overlay overlay -o "lowerdir=/usr,upperdir=$layer/upper,workdir=$layer/work" /usr &&
             dpkg-deb -x "$package" / || exit 99
-        cmake --build "$build" --target uninstall >/dev/null || exit 98
+        DESTDIR=$4 cmake --build "$build" --target uninstall >/dev/null || exit 98
         while read -r file; do [ -e "$file" ] || echo "uninstall removed $file"; done <"$packaged"
-        ' "$layer" "$PACKAGE" "$BUILD_DIR" "$BATS_TEST_TMPDIR/packaged"
+        ' "$layer" "$PACKAGE" "$BUILD_DIR" "$BATS_TEST_TMPDIR/packaged" "$dest"
     [ "$status" -ne 99 ] || skip "no overlay mount over /usr here"
     [ "$status" -eq 0 ] || { echo "$output"; return 1; }
     [ -z "$output" ] || { echo "$output"; return 1; }
     run find "$dest" -mindepth 1
     [ -z "$output" ] || { echo "left behind:"; echo "$output"; return 1; }
-    [ ! -e "$RECORD" ]
 }
 
-@test "the Debian package installs the programs, man pages, copyright and changelog" {
-    contents=$(dpkg-deb --contents "$PACKAGE" | awk '{ print $6 }')
-    for file in bin/setbyte bin/getbyte share/man/man1/setbyte.1.gz share/man/man1/getbyte.1.gz \
-                share/doc/setbyte/copyright share/doc/setbyte/changelog.gz; do
-        grep -qxF "./usr/$file" <<<"$contents" || { echo "missing /usr/$file"; return 1; }
-    done
-    # The bash loadable, wherever the build made one.
-    if [ -e "$BUILD_DIR/bash/setbyte" ]; then
-        grep -qxF ./usr/lib/bash/setbyte <<<"$contents" || { echo "missing /usr/lib/bash/setbyte"; return 1; }
+@test "the Debian package holds the programs, man pages, copyright and changelog, and nothing else" {
+    expected=(bin/setbyte bin/getbyte share/man/man1/setbyte.1.gz share/man/man1/getbyte.1.gz
+              share/doc/setbyte/copyright share/doc/setbyte/changelog.gz)
+    # The bash loadable, wherever the build made one; the static programs'
+    # lintian override.
+    if [ -e "$BUILD_DIR/bash/setbyte" ]; then expected+=(lib/bash/setbyte); fi
+    if grep -q '^SETBYTE_STATIC:BOOL=ON$' "$BUILD_DIR/CMakeCache.txt"; then
+        expected+=(share/lintian/overrides/setbyte)
     fi
+    run diff <(printf './usr/%s\n' "${expected[@]}" | sort) \
+        <(dpkg-deb --contents "$PACKAGE" | awk '$1 !~ /^d/ { print $6 }' | sort)
+    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
 }
 
 @test "lintian finds no error and no warning in the Debian package" {
