@@ -160,3 +160,91 @@ CASES
             echo "$shell: $output"; return 1; }
     done
 }
+
+# Writes the README's sh example whose code holds TEXT into FILE.
+readme_example() { # TEXT FILE
+    awk -v text="$1" '
+        /^```sh$/ { block = ""; inside = 1; next }
+        inside && /^```$/ { inside = 0; if (index(block, text)) { printf "%s", block; exit } }
+        inside { block = block $0 "\n" }' "$BATS_TEST_DIRNAME/../../README.md" >"$2"
+    [ -s "$2" ] || { echo "the README has no example with '$1'"; return 1; }
+}
+
+# The commands that the README's examples leave to the job, as programs
+# that log their call, and the programs by name; HOME a new folder.
+setup_job() {
+    bin="$BATS_TEST_TMPDIR/bin"
+    mkdir "$bin" "$BATS_TEST_TMPDIR/home"
+    ln -s "$SETBYTE" "$bin/setbyte"
+    ln -s "$GETBYTE" "$bin/getbyte"
+    for command in deploy notify_team; do
+        printf '#!/bin/sh\necho %s >>"$LOG"\n' "$command" >"$bin/$command"
+    done
+    # Steps log their number; at step $KILL_AT the job is killed mid-step.
+    printf '#!/bin/sh\necho "$1" >>"$LOG"\n[ "$1" != "$KILL_AT" ] || kill -KILL "$PPID"\n' >"$bin/run_step"
+    printf '#!/bin/sh\nexit "$TESTS_FAIL"\n' >"$bin/tests_passed"
+    chmod +x "$bin"/*
+    export HOME="$BATS_TEST_TMPDIR/home" PATH="$bin:$PATH"
+    unset SETBYTE_CELL
+}
+
+# Runs the job in sh, with the environment given and a file-size limit of
+# FSIZE blocks where that is set; `status` is its exit code, `output` the
+# commands it ran, on one line. They log into a pipe, which no file-size
+# limit stops.
+run_job() { # SCRIPT VARIABLE=VALUE...
+    local script=$1 log
+    shift
+    log=$(env "$@" LOG=/dev/fd/3 timeout 10 sh -c 'ulimit -f "${FSIZE:-unlimited}" && exec sh "$0"' \
+              "$script" 3>&1 >/dev/null 2>"$BATS_TEST_TMPDIR/stderr"; echo "status $?")
+    status=${log##*status }
+    output=$(printf '%s' "${log%status *}" | tr '\n' ' ')
+}
+
+@test "the README's resume example, killed mid-way, goes on after the last step done" {
+    setup_job
+    readme_example .cache/nightly/progress "$BATS_TEST_TMPDIR/nightly.sh"
+    cell="$HOME/.cache/nightly/progress"
+    # status|steps run|KILL_AT, one run after the other, from no cell at all
+    while IFS='|' read -r expected steps kill_at; do
+        run_job "$BATS_TEST_TMPDIR/nightly.sh" KILL_AT="$kill_at"
+        [ "$status" -eq "$expected" ] && [ "$output" = "$steps" ] ||
+            { echo "KILL_AT=$kill_at: status $status, steps '$output', expected '$steps'"; return 1; }
+    done <<'RUNS'
+137|1 2 3 |3
+137|3 4 |4
+0|4 5 |
+0|1 2 3 4 5 |
+RUNS
+    [ "$(byte_in "$cell")" = 0 ]
+}
+
+@test "the README's resume example does no step when its cell cannot be read or stored" {
+    setup_job
+    readme_example .cache/nightly/progress "$BATS_TEST_TMPDIR/nightly.sh"
+    cell="$HOME/.cache/nightly/progress"
+    mkdir -p "$cell"   # a folder: refused
+    run_job "$BATS_TEST_TMPDIR/nightly.sh"
+    [ "$status" -eq 1 ]
+    [ -z "$output" ]
+    grep -q "^getbyte: value cell $cell: " "$BATS_TEST_TMPDIR/stderr"
+    rmdir "$cell"
+    printf '\002' >"$cell"
+    chmod 600 "$cell"
+    # a file-size limit of 0: the cell can be read, not stored (nor can
+    # the message be, which goes to a file here)
+    run_job "$BATS_TEST_TMPDIR/nightly.sh" FSIZE=0
+    [ "$status" -eq 1 ]
+    [ -z "$output" ]
+    [ "$(byte_in "$cell")" = 2 ]
+}
+
+@test "the README's decision example acts on the decision that its first step stored" {
+    setup_job
+    readme_example .cache/release-decision "$BATS_TEST_TMPDIR/decision.sh"
+    run_job "$BATS_TEST_TMPDIR/decision.sh" TESTS_FAIL=0
+    [ "$status" -eq 0 ] && [ "$output" = "deploy " ] || { echo "status $status: $output"; return 1; }
+    run_job "$BATS_TEST_TMPDIR/decision.sh" TESTS_FAIL=1
+    [ "$status" -eq 0 ] && [ "$output" = "notify_team " ] || { echo "status $status: $output"; return 1; }
+    [ "$(byte_in "$HOME/.cache/release-decision")" = 2 ]
+}
