@@ -299,3 +299,21 @@ BATCH
     [ "$cursor" = "23 2" ]
     [ ! -s out.txt ]
 }
+
+@test "the README's batch example runs as it stands: with its cell, and with a refused one" {
+    awk '/^## On Windows$/ { section = 1 } section && /^```bat$/ { inside = 1; next }
+         inside && /^```$/ { exit } inside' "$BATS_TEST_DIRNAME/../../README.md" | sed 's/$/\r/' >example.bat
+    [ -s example.bat ]
+    mkdir folder
+    # SETBYTE_CELL (none: the registry)|exit code (the last ERRORLEVEL)|output
+    while IFS='|' read -r cell expected_status expected; do
+        status=0
+        SETBYTE_CELL=$cell timeout 600 wine cmd /c example.bat 3>&- </dev/null >output.txt 2>/dev/null || status=$?
+        output=$(tr -d '\r' <output.txt)
+        [ "$status" -eq "$expected_status" ] && [ "$output" = "$expected" ] ||
+            { echo "SETBYTE_CELL='$cell': $status, '$output'"; return 1; }
+    done <<CASES
+|2|not deploying
+$(windows_cwd)\\folder|1|the value cell could not be used
+CASES
+}
