@@ -409,7 +409,9 @@ bool interrupt_frame_fits(x86emu_t* emu, Pc& pc) {
 
 int interrupt(x86emu_t* emu, u8 number, unsigned type) {
     Pc& pc = pc_of(emu);
-    if ((type & 0xFF) != INTR_TYPE_SOFT) {
+    // A processor exception (a divide error, say) comes as a fault or as a
+    // restarting interrupt; an INT instruction as neither.
+    if ((type & 0xFF) != INTR_TYPE_SOFT || (type & INTR_MODE_RESTART)) {
         fail(emu, pc, End::fault, "processor exception %u", number);
         return 1;
     }
@@ -560,14 +562,14 @@ unsigned long number(std::string_view text, unsigned long largest, int base = 10
     return value;
 }
 
-// Splits "a,b,rest" at its first COUNT - 1 commas.
-std::vector<std::string_view> fields(std::string_view text, unsigned count) {
+// Splits "a,b,rest" at its first COUNT - 1 SEPARATORs.
+std::vector<std::string_view> fields(std::string_view text, unsigned count, char separator = ',') {
     std::vector<std::string_view> out;
     while (out.size() + 1 < count) {
-        const auto comma = text.find(',');
-        if (comma == std::string_view::npos) die(std::string(text).c_str(), "too few fields");
-        out.push_back(text.substr(0, comma));
-        text.remove_prefix(comma + 1);
+        const auto end = text.find(separator);
+        if (end == std::string_view::npos) die(std::string(text).c_str(), "too few fields");
+        out.push_back(text.substr(0, end));
+        text.remove_prefix(end + 1);
     }
     out.push_back(text);
     return out;
@@ -597,9 +599,9 @@ Options parse_options(int argc, char** argv) {
         if (i + 1 == argc) usage();
         const std::string_view value = argv[++i];
         if (option == "--dos") {
-            const auto version = fields(value, 2);
+            const auto version = fields(value, 2, '.');
             options.dos_major = number(version[0], 255);
-            options.dos_minor = number(version[1].empty() ? "x" : version[1], 99);
+            options.dos_minor = number(version[1], 99);
         } else if (option == "--paragraphs") {
             options.paragraphs = number(value, top_segment - psp_segment);
         } else if (option == "--tail") {
