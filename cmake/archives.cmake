@@ -44,7 +44,7 @@ function(setbyte_archive target title toolchain)
 endfunction()
 
 # DOS: 8.3 names in capitals, and nothing but ASCII in the texts.
-setbyte_archive(dos DOS dos-real-mode.cmake ASCII
+setbyte_archive(dos DOS dos.cmake ASCII
     PROGRAMS setbyte.com getbyte.com
     NAMES SETBYTE.COM GETBYTE.COM README.TXT LICENSE.TXT)
 
