@@ -256,31 +256,41 @@ void scroll_up(Pc& pc) {
     }
 }
 
-void line_feed(Pc& pc) {
-    if (cursor_row(pc) == rows - 1)
-        scroll_up(pc);
-    else
+// Returns whether the screen scrolled.
+bool line_feed(Pc& pc) {
+    if (cursor_row(pc) < rows - 1) {
         set_cursor(pc, cursor_row(pc) + 1, cursor_column(pc));
+        return false;
+    }
+    scroll_up(pc);
+    return true;
 }
 
 // Teletype output: control characters move the cursor; any other character
 // is written in the attribute already there, and the cursor wraps at the
-// right edge.
-void teletype(Pc& pc, unsigned char character) {
+// right edge. Returns whether the screen scrolled.
+bool teletype(Pc& pc, unsigned char character) {
     switch (character) {
-    case '\r': set_cursor(pc, cursor_row(pc), 0); return;
-    case '\n': line_feed(pc); return;
-    case '\b': if (cursor_column(pc) > 0) set_cursor(pc, cursor_row(pc), cursor_column(pc) - 1); return;
-    case '\a': return;
+    case '\r': set_cursor(pc, cursor_row(pc), 0); return false;
+    case '\n': return line_feed(pc);
+    case '\b': if (cursor_column(pc) > 0) set_cursor(pc, cursor_row(pc), cursor_column(pc) - 1); return false;
+    case '\a': return false;
     default: break;
     }
     pc.memory[cell_address(cursor_row(pc), cursor_column(pc))] = character;
     if (cursor_column(pc) + 1 < columns) {
         set_cursor(pc, cursor_row(pc), cursor_column(pc) + 1);
-        return;
+        return false;
     }
     set_cursor(pc, cursor_row(pc), 0);
-    line_feed(pc);
+    return line_feed(pc);
+}
+
+// Some BIOSes change SI, DI and BP while they scroll.
+void clobber_as_a_scrolling_bios(x86emu_t* emu) {
+    emu->x86.R_SI = 0xDEAD;
+    emu->x86.R_DI = 0xDEAD;
+    emu->x86.R_BP = 0xDEAD;
 }
 
 // Function 09h: COUNT copies of the character and attribute from the cursor
@@ -315,7 +325,9 @@ void video_bios(x86emu_t* emu, Pc& pc) {
         r.R_CX = static_cast<u16>(word_at(pc, bios_cursor_shape));
         return;
     case 0x09: write_at_cursor(pc, r.R_AL, r.R_BL, r.R_CX); return;
-    case 0x0E: teletype(pc, r.R_AL); return;
+    case 0x0E:
+        if (teletype(pc, r.R_AL)) clobber_as_a_scrolling_bios(emu);
+        return;
     case 0x0F:
         r.R_AL = pc.memory[bios_video_mode];
         r.R_AH = pc.memory[bios_columns];
