@@ -12,27 +12,29 @@ PC8086=${PC8086:-$BATS_TEST_DIRNAME/../../build/tests/pc8086}
 REPORT="Error 6 at pgm-ctr: 356"
 
 # Runs PROGRAM (setbyte, getbyte or a .COM file) on the PC with the options
-# after it: `output` is the report, `status` 0 when the program ended
-# through DOS or INT 20h.
+# after it: `status` is 0 when the program ended through DOS or INT 20h,
+# `output` the report, and `report[NAME]` its lines that start with NAME,
+# without it.
 pc() {
-    local program=$1
+    local program=$1 report_line name
     shift
     [ -f "$program" ] || program=$DOS_BUILD/$program.com
-    run --separate-stderr timeout 10 "$PC8086" "$@" "$program"
-}
-
-# The report's lines that start with NAME, without it.
-line() {
-    sed -n "s/^$1 //p" <<<"$output"
+    status=0
+    output=$(timeout 10 "$PC8086" "$@" "$program") || status=$?
+    mapfile -t lines <<<"$output"
+    declare -gA report=()
+    for report_line in "${lines[@]}"; do
+        [ -n "$report_line" ] || continue
+        name=${report_line%% *}
+        report[$name]+=${report[$name]+$'\n'}${report_line#* }
+    done
 }
 
 # Fails, showing the run (described by `context`), unless the report's
 # line NAME reads VALUE.
 expect() {
-    local actual
-    actual=$(line "$1")
-    [ "$actual" = "$2" ] || {
-        printf '%s: %s is "%s", expected "%s"\n%s\n' "${context:-}" "$1" "$actual" "$2" "$output"
+    [ "${report[$1]-}" = "$2" ] || {
+        printf '%s: %s is "%s", expected "%s"\n%s\n' "${context:-}" "$1" "${report[$1]-}" "$2" "$output"
         return 1
     }
 }
@@ -185,7 +187,7 @@ sweep() {
     for paragraphs in $(seq "$first" "$last"); do
         cell=$(( paragraphs % 256 ))
         pc "$program" --paragraphs "$paragraphs" --cell "$cell" --tail " 250"
-        if [ "$(line end)" = "exec-error 8" ] && (( loaded == 0 )); then
+        if [ "${report[end]}" = "exec-error 8" ] && (( loaded == 0 )); then
             refused=$(( refused + 1 ))
             continue
         fi
@@ -199,14 +201,14 @@ sweep() {
 @test "setbyte with little memory: Program too big below its need, a store from there on, never a write outside its block" {
     too_big=0 stored=0
     expect_run() {
-        [ "$(line exit)" = 0 ] || return 1
-        if [ "$(line end)" = 00h ]; then
+        [ "${report[exit]}" = 0 ] || return 1
+        if [ "${report[end]}" = 00h ]; then
             (( stored == 0 )) || return 1
             too_big=$(( too_big + 1 ))
-            [ "$(line output)" = "Program too big" ] && [ "$(line cell)" = "$cell 90" ]
+            [ "${report[output]}" = "Program too big" ] && [ "${report[cell]}" = "$cell 90" ]
         else
             stored=$(( stored + 1 ))
-            [ "$(line end)" = 4Ch ] && [ -z "$(line output)" ] && [ "$(line cell)" = "250 90" ]
+            [ "${report[end]}" = 4Ch ] && [ -z "${report[output]}" ] && [ "${report[cell]}" = "250 90" ]
         fi
     }
     sweep setbyte 1 $(( $(needed_paragraphs setbyte) + 16 ))
@@ -219,17 +221,17 @@ sweep() {
 
 @test "getbyte with little memory: returns the cell as soon as DOS loads it, never a write outside its block" {
     expect_run() {
-        [ "$(line end)" = 4Ch ] && [ "$(line exit)" = "$cell" ] && [ "$(line cell)" = "$cell 90" ]
+        [ "${report[end]}" = 4Ch ] && [ "${report[exit]}" = "$cell" ] && [ "${report[cell]}" = "$cell 90" ]
     }
     sweep getbyte 1 40
     (( refused > 0 )) || { echo "DOS loaded getbyte in every run"; return 1; }
 }
 
 @test "blocks of 64 KiB and a little more: the stack at the top of the segment" {
-    expect_run() { [ "$(line end)" = 4Ch ] && [ "$(line cell)" = "250 90" ]; }
+    expect_run() { [ "${report[end]}" = 4Ch ] && [ "${report[cell]}" = "250 90" ]; }
     sweep setbyte 4090 4110
     (( refused == 0 ))
-    expect_run() { [ "$(line end)" = 4Ch ] && [ "$(line exit)" = "$cell" ]; }
+    expect_run() { [ "${report[end]}" = 4Ch ] && [ "${report[exit]}" = "$cell" ]; }
     sweep getbyte 4090 4110
     (( refused == 0 ))
 }
@@ -256,7 +258,21 @@ end_after() {
         pc "$BATS_TEST_TMPDIR/bad.com"
         (( status == 1 ))
         expect end refused
-        [[ "$(line fault)" == "1000:0103 ${case#*|}:"* ]] || { echo "$context"; echo "$output"; return 1; }
+        [[ "${report[fault]}" == "1000:0103 ${case#*|}:"* ]] || { echo "$context"; echo "$output"; return 1; }
+    done
+}
+
+@test "the PC loads as DOS does: the PSP, the tail with its CR, SP at the block's top, memory not cleared" {
+    # In a block of 300 paragraphs with the tail " 42": the instructions that
+    # leave a byte in AL | that byte, the exit code
+    for case in 'mov al, [0]|205' 'mov al, [1]|32' 'mov ax, [2]\nmov bx, cs\nsub ax, bx|44' \
+                'mov al, [80h]|3' 'mov al, [81h]|32' 'mov al, [83h]|50' 'mov al, [84h]|13' \
+                'mov al, [85h]|55' 'mov al, [200h]|246' 'mov ax, sp\nmov cl, 4\nshr ax, cl|43' \
+                'pop ax\nor al, ah|0'; do
+        printf '%b\nmov ah, 4Ch\nint 21h\n' "${case%|*}" | assemble load 8086
+        context=${case%|*}
+        pc "$BATS_TEST_TMPDIR/load.com" --paragraphs 300 --tail " 42"
+        expect exit "${case#*|}"
     done
 }
 
@@ -302,6 +318,6 @@ end_after() {
         context=$instructions
         pc "$BATS_TEST_TMPDIR/other.com" --steps 1000
         expect end "$end"
-        [[ "$(line fault)" == 1000:????" $reason"* ]] || { echo "$context"; echo "$output"; return 1; }
+        [[ "${report[fault]}" == 1000:????" $reason"* ]] || { echo "$context"; echo "$output"; return 1; }
     done
 }
