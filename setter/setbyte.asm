@@ -35,7 +35,7 @@ start:
         grow_block_to_largest
         jc .too_little_memory
         cmp bx, needed_paragraphs
-        jae collect_digits
+        jae .block_holds_program
 .too_little_memory:
         mov dx, program_too_big
         jmp .refuse
@@ -44,6 +44,10 @@ start:
 .refuse:
         write_standard_output
         end_on_any_dos
+.block_holds_program:
+        ; The stack moves to the room kept for it above the file, clear of
+        ; the digit string even where DOS grew a block that was smaller.
+        mov sp, needed_paragraphs * 16
 
 ; ---- Setter flow ----------------------------------------------------------
 ; The decimal digits that stand before the first NUL of the command tail,
