@@ -47,7 +47,7 @@ changed_rows() {
 
 # A screen of 25 rows in attribute 1Fh, the TEXT given for some as ROW,TEXT.
 painted_screen() {
-    local row text
+    local row text given
     screen=()
     for row in $(seq 0 24); do
         text=""

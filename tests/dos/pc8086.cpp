@@ -8,6 +8,14 @@
 // calls that the programs make, emulated here; any other interrupt, DOS or
 // BIOS function, port access or write outside the program's memory block
 // stops the run and is reported.
+//
+// The report, one "NAME VALUE" line each: end (4Ch, 00h, 20h, refused,
+// fault, steps, or exec-error 8 when the block cannot hold the file),
+// fault (where and why, for the three ends so named), exit, cell (the bytes
+// at 0000:0472 and 0473h; 0473h starts as 5Ah), output (what function 09h
+// wrote), row and attributes for each screen row that changed, cursor, and
+// instructions (each INT and each repeated string instruction counted once).
+// Bytes outside 20h-7Eh, and the backslash, are written as \xHH.
 #include <x86emu.h>
 
 #include <array>
