@@ -152,6 +152,6 @@ report_end:
 ; Last in the file (see the start check); written before it is read.
 digit_string:    times 128 db 0
 program_end:
-; What the program needs from the start of its PSP: the file, and the stack
-; above it.
+; What the program needs from the start of its PSP: the PSP, the file (the
+; code, and the data that follows it at once) and the stack above it.
 needed_paragraphs equ (100h + (code_end - start) + (program_end - requires_dos_2) + stack_room + 15) / 16
