@@ -1,6 +1,6 @@
-# The DOS and Windows archives, one command each:
+# The DOS package and the Windows archive, one command each:
 #
-#   cmake --build build --target dos_archive       # build/setbyte-VERSION-dos.zip
+#   cmake --build build --target dos_archive       # build/SETBYTE.ZIP
 #   cmake --build build --target windows_archive   # build/setbyte-VERSION-windows.zip
 #
 # Each builds its programs with the target's toolchain file in build/TARGET
@@ -8,11 +8,11 @@
 # plain-text document made from the README's section for that system, and
 # the license, both with CR LF line ends.
 
-# setbyte_archive(TARGET TITLE TOOLCHAIN [ASCII]
+# setbyte_archive(TARGET TITLE TOOLCHAIN
 #                 PROGRAMS SETBYTE GETBYTE NAMES SETBYTE GETBYTE DOCUMENT LICENSE)
 # PROGRAMS are the files in build/TARGET; NAMES are the names in the archive.
 function(setbyte_archive target title toolchain)
-  cmake_parse_arguments(PARSE_ARGV 3 archive "ASCII" "" "PROGRAMS;NAMES")
+  cmake_parse_arguments(PARSE_ARGV 3 archive "" "" "PROGRAMS;NAMES")
   set(programs_dir ${PROJECT_BINARY_DIR}/${target})
   set(stage ${PROJECT_BINARY_DIR}/release/${target})
   set(archive ${PROJECT_BINARY_DIR}/${PROJECT_NAME}-${PROJECT_VERSION}-${target}.zip)
@@ -22,7 +22,7 @@ function(setbyte_archive target title toolchain)
   list(GET archive_NAMES 1 getbyte_name)
   list(GET archive_NAMES 2 document_name)
   list(GET archive_NAMES 3 license_name)
-  set(text_tool ${CMAKE_COMMAND} -DASCII=${archive_ASCII} -DREADME=${PROJECT_SOURCE_DIR}/README.md)
+  set(text_tool ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md)
   add_custom_target(${target}_archive
       COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${programs_dir} -G ${CMAKE_GENERATOR}
               -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${toolchain}
@@ -43,10 +43,49 @@ function(setbyte_archive target title toolchain)
       VERBATIM)
 endfunction()
 
-# DOS: 8.3 names in capitals, and nothing but ASCII in the texts.
-setbyte_archive(dos DOS dos-real-mode.cmake ASCII
-    PROGRAMS setbyte.com getbyte.com
-    NAMES SETBYTE.COM GETBYTE.COM README.TXT LICENSE.TXT)
+# DOS: a FreeDOS package, which FreeDOS's package tools install into the
+# DOS folder: the software-map entry in APPINFO, the programs in BIN, the
+# document and the license in DOC\SETBYTE and the assembly sources in
+# SOURCE\SETBYTE. 8.3 names in capitals; every text plain ASCII with CR LF
+# line ends; deflated.
+function(dos_package)
+  set(programs_dir ${PROJECT_BINARY_DIR}/dos)
+  set(stage ${PROJECT_BINARY_DIR}/release/dos)
+  set(package ${PROJECT_BINARY_DIR}/SETBYTE.ZIP)
+  set(entry ${PROJECT_BINARY_DIR}/release/SETBYTE.LSM)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE SETBYTE_COPYING_POLICY LIMIT_COUNT 1)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/setbyte.lsm.in ${entry} @ONLY)
+  set(text_tool ${CMAKE_COMMAND} -DASCII=ON -DREADME=${PROJECT_SOURCE_DIR}/README.md)
+  set(text_script ${PROJECT_SOURCE_DIR}/cmake/platform-doc.cmake)
+  set(copy_sources)
+  foreach(source setter/setbyte.asm reader/getbyte.asm platform/dos/services.inc)
+    get_filename_component(name ${source} NAME)
+    string(TOUPPER ${name} name)
+    list(APPEND copy_sources COMMAND ${text_tool} -DTEXT=${PROJECT_SOURCE_DIR}/${source}
+         -DOUTPUT=${stage}/SOURCE/SETBYTE/${name} -P ${text_script})
+  endforeach()
+  add_custom_target(dos_archive
+      COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${programs_dir} -G ${CMAKE_GENERATOR}
+              -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/dos.cmake
+      COMMAND ${CMAKE_COMMAND} --build ${programs_dir}
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${package}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/APPINFO ${stage}/BIN
+              ${stage}/DOC/SETBYTE ${stage}/SOURCE/SETBYTE
+      COMMAND ${text_tool} -DTEXT=${entry} -DOUTPUT=${stage}/APPINFO/SETBYTE.LSM -P ${text_script}
+      COMMAND ${CMAKE_COMMAND} -E copy ${programs_dir}/setbyte.com ${stage}/BIN/SETBYTE.COM
+      COMMAND ${CMAKE_COMMAND} -E copy ${programs_dir}/getbyte.com ${stage}/BIN/GETBYTE.COM
+      COMMAND ${text_tool} "-DSECTION=On DOS" -DOUTPUT=${stage}/DOC/SETBYTE/README.TXT
+              "-DTITLE=${PROJECT_NAME} ${PROJECT_VERSION} for DOS" -P ${text_script}
+      COMMAND ${text_tool} -DTEXT=${PROJECT_SOURCE_DIR}/LICENSE
+              -DOUTPUT=${stage}/DOC/SETBYTE/LICENSE.TXT -P ${text_script}
+      ${copy_sources}
+      COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
+              ${CMAKE_COMMAND} -E tar cf ${package} --format=zip APPINFO BIN DOC SOURCE
+      BYPRODUCTS ${package}
+      COMMENT "Packing ${package}"
+      VERBATIM)
+endfunction()
+dos_package()
 
 setbyte_archive(windows Windows mingw-w64-x86_64.cmake
     PROGRAMS setbyte.exe getbyte.exe

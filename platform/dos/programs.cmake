@@ -1,5 +1,22 @@
-# The .COM programs (platform/dos/dos_program.cmake).
-include(${CMAKE_CURRENT_LIST_DIR}/dos_program.cmake)
+# The .COM programs, assembled from 8086 assembly by nasm into flat images
+# that DOS loads at offset 100h. Each comes with its map file (NAME.map: the
+# sections and the symbols), which the tests read.
+find_program(NASM nasm)
+if(NOT NASM)
+  message(FATAL_ERROR "nasm not found: it assembles the DOS programs (Debian package nasm)")
+endif()
+set(DOS_SERVICES ${CMAKE_CURRENT_LIST_DIR}/services.inc)
 
-dos_program(setbyte setter/setbyte.cpp ${SETTER_SOURCES})
-dos_program(getbyte reader/getbyte.cpp)
+function(dos_program name source)
+  # The map file is named relative to the build folder, where nasm runs.
+  add_custom_command(OUTPUT ${name}.com ${name}.map
+      COMMAND ${NASM} -f bin -w+all -w+error -I ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/
+              --before "[map all ${name}.map]" -o ${name}.com ${PROJECT_SOURCE_DIR}/${source}
+      DEPENDS ${source} ${DOS_SERVICES}
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+      VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${name}.com)
+endfunction()
+
+dos_program(setbyte setter/setbyte.asm)
+dos_program(getbyte reader/getbyte.asm)

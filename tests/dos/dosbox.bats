@@ -6,7 +6,8 @@
 
 bats_require_minimum_version 1.5.0
 
-DOS_BUILD=${DOS_BUILD:-$BATS_TEST_DIRNAME/../../build/dos}
+load helpers
+
 DOS_TOOLS=${DOS_TOOLS:-$BATS_TEST_DIRNAME/../../build/dos-tools}
 REPORT="Error 6 at pgm-ctr: 356"
 
@@ -117,19 +118,26 @@ repeat() {
 }
 
 @test "command tails through the real PSP: the digits are one run, only 0 to 255 is stored" {
-    # tail | the cell afterwards, starting from 123. Each tail is typed in
-    # the batch file, and given as it reaches the program (with the
-    # shell's separating blank) through LAUNCH.COM too. Tails after = are
-    # given only through LAUNCH.COM, in printf's escapes, exactly: DOSBox's
-    # shell cuts a tail at 126 bytes and drops trailing blanks.
+    # tail|the cell afterwards, starting from 123. First the shell words of
+    # the table shared with the other systems, joined by blanks; then tails
+    # of DOS's own. Each tail is typed in the batch file, and given as it
+    # reaches the program (with the shell's separating blank) through
+    # LAUNCH.COM too. Tails after = are given only through LAUNCH.COM, in
+    # printf's escapes, exactly: DOSBox's shell cuts a tail at 126 bytes and
+    # drops trailing blanks.
+    cases=()
+    while IFS='|' read -r expected words; do
+        eval "set -- $words"
+        cases+=("$*|$expected")
+    done < "$BATS_TEST_DIRNAME/../shell/tail_cases.txt"
     # The longest typed tail is the longest that the shell passes on (119
     # bytes with its leading blank), with a digit in its last byte.
-    cases=(
-        '42|42' '4 2|42' $'4\t2|42' '-7|7' '+5|5' '3.9|39' '1e3|13' '&H10|10'
-        'abc|123' '|123' '0|0' '007|7' '255|255' '256|123' '1,000|123'
-        '32767|123' '32768|123' '99999|123' $'\t5|5'
+    full="=$(repeat x 126)7"        # the full 127 bytes, a digit in the last
+    [ "$(printf '%b' "${full:1}" | wc -c)" -eq 127 ]
+    cases+=(
+        $'4\t2|42'
         "$(repeat x 117)7|7"
-        "=$(repeat x 126)7|7"       # the full 127 bytes, a digit in the last
+        "$full|7"
         "=$(repeat 9 127)|123"      # 127 digits: an overflow, nothing stored
         '= 42   |42'                # trailing blanks
         '=\t5|5'                    # a tab first
@@ -150,11 +158,10 @@ repeat() {
         printf 'getbyte\ncall RECORD.BAT lg%s\n' "$i"
     done | run_dos
     expected=$(for i in "${!cases[@]}"; do
-        [ "${cases[$i]:0:1}" = = ] || printf 's%s 0\ng%s %s\n' "$i" "$i" "${cases[$i]#*|}"
-        printf 'ls%s 0\nlg%s %s\n' "$i" "$i" "${cases[$i]#*|}"
+        [ "${cases[$i]:0:1}" = = ] || printf 's%s 0\ng%s %s\n' "$i" "$i" "${cases[$i]##*|}"
+        printf 'ls%s 0\nlg%s %s\n' "$i" "$i" "${cases[$i]##*|}"
     done)
     [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
-    [ "$(wc -c < "$drive/T20.BIN")" -eq 127 ]
 }
 
 @test "a store writes the byte at 0000:0472 and leaves the one at 0473h alone" {
@@ -262,11 +269,6 @@ BATCH
     done
 }
 
-# The paragraphs that PROGRAM needs from the start of its PSP, as linked.
-needed_paragraphs() {
-    echo $(( 16#$(nm "$DOS_BUILD/$1.elf" | awk '$3 == "program_paragraphs" { print $1 }') ))
-}
-
 # Checks SWEEP.TXT, which LAUNCH.COM wrote for every F from FIRST to LAST:
 # DOS refuses the program below some F (the runs counted in `refused`)
 # and loads it from there on (counted in `loaded`); then nothing above its
@@ -297,7 +299,7 @@ check_sweep() {
 @test "setbyte with little memory: stores, or writes just Program too big; nothing above its block changes" {
     needed=$(needed_paragraphs setbyte)
     printf ' 250' > "$drive/T.BIN"
-    echo 'launch setbyte.com T.BIN 60 200 > SWEEP.TXT' | run_dos
+    echo 'launch setbyte.com T.BIN 40 120 > SWEEP.TXT' | run_dos
     too_big=0 stored=0
     expect_run() {
         [ "$status" = 0 ] || return 1
@@ -309,8 +311,11 @@ check_sweep() {
             [ -z "$output" ] && [ "$cell" = 250 ]
         fi
     }
-    check_sweep 60 200
-    (( refused > 0 && too_big > 0 && stored > 0 )) || {
+    check_sweep 40 120
+    # DOSBox loads a .COM program only into a block that holds 256 bytes
+    # beyond the file, which is all that setbyte needs: Program too big
+    # shows on the 8086 PC (pc8086.bats), which gives any block.
+    (( refused > 0 && stored > 0 )) || {
         echo "$refused refused, $too_big too big, $stored stored"; return 1; }
 }
 
@@ -324,7 +329,7 @@ check_sweep() {
     (( refused > 0 )) || { echo "DOS loaded getbyte in every run"; return 1; }
 }
 
-@test "blocks of 64 KiB and a little more: the stack starts at the top of the segment" {
+@test "blocks of 64 KiB and a little more: nothing above the block changes" {
     # The child's block is F less its environment copy: F from 4096 on
     # takes it across 64 KiB.
     printf ' 250' > "$drive/T.BIN"
@@ -337,45 +342,48 @@ check_sweep() {
     check_sweep 4096 4130
 }
 
-@test "Program too big is on the screen as it is in a file: no line end after it" {
-    printf ' 250' > "$drive/T.BIN"
-    free=$(needed_paragraphs setbyte)  # less the environment copy: too little
-    run_dos <<BATCH
+@test "a start-check message is on the screen as it is in a file: no line end after it" {
+    run_dos <<'BATCH'
 cls
-launch setbyte.com T.BIN $free $free
+ver set 1 0
+setbyte 42
+ver set 5 0
 screen
 BATCH
     read_dump
-    [[ "$(row_text 0)" =~ ^$free\|Program\ too\ big\|0\ [0-9]+\ [0-9]+\ intact$ ]] || {
-        row_text 0; return 1; }
+    [ "$(row_text 0)" = "Requires DOS 2/3.XX" ]
+    [ "$cursor" = "0 19" ]
 }
 
-@test "the programs stay within their sizes: getbyte.com 128 bytes, setbyte.com 1 KiB" {
+@test "the programs stay within their budgets: getbyte.com 32 bytes, setbyte.com 512 bytes" {
     getbyte=$(wc -c < "$DOS_BUILD/getbyte.com") setbyte=$(wc -c < "$DOS_BUILD/setbyte.com")
-    (( getbyte <= 128 && setbyte <= 1024 )) || { echo "getbyte $getbyte, setbyte $setbyte"; return 1; }
+    (( getbyte <= 32 && setbyte <= 512 )) || { echo "getbyte $getbyte, setbyte $setbyte"; return 1; }
 }
 
-@test "the code before the processor check and its refusal are 8086 instructions only" {
+@test "every instruction of both programs is an 8086 instruction" {
     for program in setbyte getbyte; do
-        "$BATS_TEST_DIRNAME/check-8086" "$DOS_BUILD/$program.elf"
+        "$BATS_TEST_DIRNAME/check-8086" "$DOS_BUILD/$program.com"
     done
 }
 
-@test "the 8086 check finds each instruction that an 8086 lacks" {
-    # A start-up of the same shape: INSTRUCTION, then the refusal's end.
+@test "the 8086 check finds each instruction that an 8086 lacks, and checks all the code" {
+    # A program of the same shape: code in .text, with INSTRUCTION last,
+    # then data that disassembles as no instruction at all.
     check() {
-        printf '.code16\n.globl start\nstart:\n%s\nint $0x20\nneeds_386:\n.ascii "x"\n' "$1" \
-            > "$BATS_TEST_TMPDIR/start.s"
-        as --32 -o "$BATS_TEST_TMPDIR/start.o" "$BATS_TEST_TMPDIR/start.s"
-        ld -m elf_i386 -Ttext=0x100 -e start -o "$BATS_TEST_TMPDIR/start.elf" \
-            "$BATS_TEST_TMPDIR/start.o"
-        "$BATS_TEST_DIRNAME/check-8086" "$BATS_TEST_TMPDIR/start.elf"
+        printf 'org 100h\nsection .text\nstart: int 20h\n%s\n' "$1" > "$BATS_TEST_TMPDIR/t.asm"
+        printf 'section .data follows=.text align=1\ndb 0Fh, 0FFh, 66h\n' >> "$BATS_TEST_TMPDIR/t.asm"
+        (cd "$BATS_TEST_TMPDIR" && nasm -f bin --before "[map all t.map]" -o t.com t.asm) || return 3
+        "$BATS_TEST_DIRNAME/check-8086" "$BATS_TEST_TMPDIR/t.com"
     }
-    check 'pushf; popf; shl $1, %ax; shl %cl, %ax; mov %cs, %bx; mov %ax, %es; rep movsb'
-    for instruction in 'movl %eax, %ebx' 'mov (%esi), %al' 'movzwl %sp, %esp' 'mov %fs:0, %al' \
-        'mov %ax, %fs' 'mov %gs, %ax' 'push $1' 'push $0x1234' 'shl $2, %ax' 'enter $0, $0' \
-        'leave' 'pusha' 'popa' 'bound %ax, (%bx)' 'imul $3, %ax, %ax' 'insb' 'outsw' \
-        'es; movl %eax, %ebx'; do
+    check $'pushf\npopf\nshl ax, 1\nshl ax, cl\nmov bx, cs\nmov es, ax\nrep movsb\npush sp\njz start'
+    for instruction in 'mov eax, ebx' 'mov al, [esi]' 'movzx esp, sp' 'mov al, [fs:0]' \
+        'mov fs, ax' 'mov ax, gs' 'push byte 1' 'push word 1234h' 'shl ax, 2' 'enter 0, 0' \
+        'leave' 'pusha' 'popa' 'bound ax, [bx]' 'imul ax, ax, 3' 'insb' 'outsw' \
+        'es mov eax, ebx' 'jz near start' 'salc' 'pop cs'; do
         run -1 check "$instruction"
     done
+    # Bytes that the map leaves out of every section are not checked: refused.
+    check nop
+    printf '\x66' >> "$BATS_TEST_TMPDIR/t.com"
+    run -2 "$BATS_TEST_DIRNAME/check-8086" "$BATS_TEST_TMPDIR/t.com"
 }

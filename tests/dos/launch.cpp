@@ -19,8 +19,8 @@
 //       first byte that changed. A run that DOS refused reads
 //       F|exec-error CODE, a memory layout that the launcher could not
 //       make F|layout.
-#include "platform.h"
 #include "real_mode.h"
+#include "tool.h"
 
 namespace {
 
@@ -73,13 +73,13 @@ void write_number(unsigned long number) {
 // The next word of the launcher's tail, NUL-terminated; false at its end.
 bool next_word(char* word, unsigned size) {
     unsigned char byte = ' ';
-    while (platform::next_tail_byte(byte) && byte == ' ') {
+    while (tool::next_tail_byte(byte) && byte == ' ') {
     }
     if (byte == ' ') return false;
     unsigned length = 0;
     do {
         if (length + 1 < size) word[length++] = static_cast<char>(byte);
-    } while (platform::next_tail_byte(byte) && byte != ' ');
+    } while (tool::next_tail_byte(byte) && byte != ' ');
     word[length] = 0;
     return true;
 }
@@ -294,29 +294,27 @@ void run_with_free_memory(unsigned short free) {
 
 }  // namespace
 
-const char platform::program_name[] = "launch";
-
-platform::ProgramEnd platform::program_main() {
+unsigned char tool::run() {
     constexpr unsigned char failed = 255;
     char first[8], last[8];
     if (!next_word(program, sizeof program) || !next_word(tail_file, sizeof tail_file) ||
         !read_tail_file()) {
         write_text("launch: usage: LAUNCH PROGRAM TAILFILE [FIRST LAST]\r\n");
-        return {failed, false};
+        return failed;
     }
     resize_block(data_segment(), own_paragraphs);
     if (next_word(first, sizeof first) && next_word(last, sizeof last)) {
         const unsigned short most = number_of(last);
         for (unsigned short free = number_of(first); free <= most; ++free)
             run_with_free_memory(free);
-        return {0, false};
+        return 0;
     }
     const unsigned short error = execute();
     if (error != 0) {
         write_text("launch: exec-error ");
         write_number(error);
         write_text("\r\n");
-        return {failed, false};
+        return failed;
     }
-    return {exit_code_of_child(), false};
+    return exit_code_of_child();
 }

@@ -6,8 +6,8 @@
 //   SCREEN        writes DUMP.BIN: the cursor's row and column, the word at
 //                 0000:0472 (the value cell and the byte above it), then
 //                 the 80x25 text screen as character and attribute pairs.
-#include "platform.h"
 #include "real_mode.h"
+#include "tool.h"
 
 namespace {
 
@@ -61,11 +61,9 @@ void write_dump_file() {
 }
 }  // namespace
 
-const char platform::program_name[] = "screen";
-
-platform::ProgramEnd platform::program_main() {
+unsigned char tool::run() {
     unsigned char first = ' ';
-    while (platform::next_tail_byte(first) && first == ' ') {
+    while (tool::next_tail_byte(first) && first == ' ') {
     }
     if (first == 'P' || first == 'p') {
         paint_screen();
@@ -77,5 +75,5 @@ platform::ProgramEnd platform::program_main() {
         read_screen(dump + screen_start);
         write_dump_file();
     }
-    return {0, false};
+    return 0;
 }

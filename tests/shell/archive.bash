@@ -4,18 +4,23 @@ bats_require_minimum_version 1.5.0
 
 SOURCE_DIR=$BATS_TEST_DIRNAME/../..
 
-# build_archive TARGET: makes build/setbyte-VERSION-TARGET.zip and unpacks it
-# into $BATS_FILE_TMPDIR/unpacked.
+# build_archive TARGET [FILE]: builds TARGET_archive, which makes FILE in the
+# build folder (by default setbyte-VERSION-TARGET.zip), and unpacks it into
+# $BATS_FILE_TMPDIR/unpacked.
 build_archive() {
     local log="$BATS_FILE_TMPDIR/build.log"
     cmake --build "$BUILD_DIR" --target "$1_archive" >"$log" 2>&1 || { cat "$log"; return 1; }
-    ARCHIVE="$BUILD_DIR/setbyte-$SETBYTE_VERSION-$1.zip"
-    unzip -q "$ARCHIVE" -d "$BATS_FILE_TMPDIR/unpacked"
+    unzip -q "$(archive_file "$@")" -d "$BATS_FILE_TMPDIR/unpacked"
 }
 
-# The names in the archive, sorted, one a line.
+archive_file() {
+    echo "$BUILD_DIR/${2:-setbyte-$SETBYTE_VERSION-$1.zip}"
+}
+
+# archive_names TARGET [FILE]: the names of the files in the archive (not
+# of its folders), sorted, one a line.
 archive_names() {
-    unzip -Z1 "$BUILD_DIR/setbyte-$SETBYTE_VERSION-$1.zip" | LC_ALL=C sort
+    unzip -Z1 "$(archive_file "$@")" | grep -v '/$' | LC_ALL=C sort
 }
 
 # Fails unless every line of FILE ends with CR LF, with no CR elsewhere.

@@ -1,10 +1,10 @@
-# Building .COM programs for DOS with the host's own g++ and binutils.
+# Building the DOS test tools, .COM programs, with the host's own g++ and
+# binutils.
 #
 # g++ -m16 emits real-mode code with operand and address size prefixes, so
-# the programs need a 386 or later; their start-up code checks for one.
+# the tools need a 386 or later; DOSBox, where they run, emulates one.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
-set(SETBYTE_PLATFORM dos CACHE STRING "The platform layer to build")
 
 set(CMAKE_CXX_COMPILER g++)
 # The default i686 would emit CMOV, which a 386 lacks.

@@ -1,7 +1,8 @@
-/* A .COM program: one segment, the image loaded at offset 100h after the
-   Program Segment Prefix, and the stack at the top of the memory block,
-   above the image. The zero-filled data is part of the image: the programs
-   have a few bytes of it, fewer than the code that would clear it. */
+/* A test tool, a .COM program: one segment, the image loaded at offset
+   100h after the Program Segment Prefix, and the stack at the top of the
+   memory block, above the image. The zero-filled data is part of the
+   image: the tools have a few bytes of it, fewer than the code that would
+   clear it. */
 OUTPUT_FORMAT(elf32-i386)
 ENTRY(start)
 
@@ -20,13 +21,11 @@ SECTIONS
         *(.data .data.*)
         *(.bss .bss.*) *(COMMON)
     }
-    /* No constructors run: the programs must not need any. */
+    /* No constructors run: the tools must not need any. */
     .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
-    /* What the program needs of its memory block, counted from the PSP:
-       the image and room for the stack, which starts at the block's top. */
+    /* The image and room for the stack. */
     . = ALIGN(16) + stack_size;
     program_end = .;
-    program_paragraphs = program_end / 16;
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
 }
 

@@ -1,0 +1,20 @@
+; getbyte: ends with the value cell's byte as its exit code. Its command
+; tail is not looked at.
+        cpu 8086
+        org 100h
+
+%include "services.inc"
+
+        section .text
+
+start:
+        ; The stack in the PSP's command-tail area, which getbyte never
+        ; reads: inside the memory block whatever its size, and over
+        ; nothing of the program. DOS points SP at the top of the segment,
+        ; which can lie past a small block.
+        mov sp, 100h
+        read_value_cell
+        exit_with_code
+        ; DOS 1 has no function 4Ch and returns from it: end through the
+        ; oldest call instead, with exit code 0.
+        int 20h

@@ -1,0 +1,14 @@
+# Shared by the tests of the DOS programs: where the build put them, and
+# what the build's map files say about them.
+
+DOS_BUILD=${DOS_BUILD:-$BATS_TEST_DIRNAME/../../build/dos}
+
+# needed_paragraphs NAME: the paragraphs that NAME.com needs from the start
+# of its PSP (the file, and room for its stack), as the assembler's map file
+# NAME.map gives them. Fails when the map has no such symbol.
+needed_paragraphs() {
+    local map="$DOS_BUILD/$1.map" value
+    value=$(awk '$2 == "needed_paragraphs" { print $1 }' "$map") || return 1
+    [[ "$value" =~ ^[0-9A-Fa-f]+$ ]] || { echo "$map: no needed_paragraphs" >&2; return 1; }
+    echo $(( 16#$value ))
+}
