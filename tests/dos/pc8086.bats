@@ -177,16 +177,18 @@ assemble() {
 }
 
 # Runs PROGRAM with the tail ' 250' and the cell at the block's size modulo
-# 256 for each block of FIRST to LAST paragraphs. Each run must end as the
+# 256 for each block of FIRST to LAST paragraphs, with the options after
+# LAST (a --tail among them replaces ' 250'). Each run must end as the
 # loader's refusal below some size and, from there on, as expect_run
 # (defined by the test) says, with no fault. Counts the runs in `refused`
 # and `loaded`; prints each run that did not end so.
 sweep() {
     local program=$1 first=$2 last=$3 paragraphs wrong=()
+    shift 3
     refused=0 loaded=0
     for paragraphs in $(seq "$first" "$last"); do
         cell=$(( paragraphs % 256 ))
-        pc "$program" --paragraphs "$paragraphs" --cell "$cell" --tail " 250"
+        pc "$program" --paragraphs "$paragraphs" --cell "$cell" --tail " 250" "$@"
         if [ "${report[end]}" = "exec-error 8" ] && (( loaded == 0 )); then
             refused=$(( refused + 1 ))
             continue
@@ -217,6 +219,17 @@ sweep() {
     first_stored=$(( refused + too_big + 1 ))
     (( first_stored == $(needed_paragraphs setbyte) )) || {
         echo "stores from $first_stored paragraphs on, needs $(needed_paragraphs setbyte)"; return 1; }
+}
+
+@test "setbyte in a block that DOS grows: a store from the first block that holds the file, interrupts clear of the digits" {
+    # DOS grows each block to one larger than setbyte needs. The stack stays
+    # where DOS put it, at the old top, until setbyte moves it; interrupts
+    # that use 64 bytes of it there would overwrite the end of the longest
+    # digit string, 250 after 123 zeros.
+    expect_run() { [ "${report[end]}" = 4Ch ] && [ -z "${report[output]}" ] && [ "${report[cell]}" = "250 90" ]; }
+    largest=$(( $(needed_paragraphs setbyte) + 16 ))
+    sweep setbyte 1 "$largest" --largest "$largest" --interrupt-stack 64 --tail " $(printf '%0123d' 0)250"
+    (( refused > 0 ))
 }
 
 @test "getbyte with little memory: returns the cell as soon as DOS loads it, never a write outside its block" {
@@ -290,7 +303,8 @@ end_after() {
 }
 
 @test "the PC stops on a write outside the block, the 6 bytes that an INT pushes included" {
-    # In a block of 32 paragraphs, 10000h to 101FFh: the instructions | the end
+    # In a block of 32 paragraphs, 10000h to 101FFh, with the options given:
+    # the instructions | the end | the options
     for case in 'mov byte [1FFh], 1|4Ch' 'mov byte [200h], 1|fault' 'mov word [1FFh], 1|fault' \
                 'mov ax, 0FFFh\nmov es, ax\nmov byte [es:0Fh], 1|fault' \
                 'mov ax, 1020h\nmov es, ax\nmov byte [es:0], 1|fault' \
@@ -299,11 +313,17 @@ end_after() {
                 'mov ax, 0B800h\nmov es, ax\nmov word [es:0F9Eh], 1|4Ch' \
                 'mov ax, 0B800h\nmov es, ax\nmov byte [es:0FA0h], 1|fault' \
                 'mov sp, 6\nmov ah, 30h\nint 21h|4Ch' 'mov sp, 5\nmov ah, 30h\nint 21h|fault' \
-                'mov sp, 200h\nmov ah, 30h\nint 21h|4Ch' 'mov sp, 201h\nmov ah, 30h\nint 21h|fault'; do
-        end_after write "${case%|*}"
-        context=${case%|*}
-        pc "$BATS_TEST_TMPDIR/write.com" --paragraphs 32
-        expect end "${case#*|}"
+                'mov sp, 200h\nmov ah, 30h\nint 21h|4Ch' 'mov sp, 201h\nmov ah, 30h\nint 21h|fault' \
+                'mov sp, 40h|4Ch|--interrupt-stack 64' 'mov sp, 3Fh|fault|--interrupt-stack 64' \
+                'cli\nmov sp, 3Fh|4Ch|--interrupt-stack 64' \
+                'mov bx, 40\nmov ah, 4Ah\nint 21h\nmov byte [27Fh], 1|4Ch|--largest 40' \
+                'mov bx, 40\nmov ah, 4Ah\nint 21h\nmov byte [280h], 1|fault|--largest 40' \
+                'mov bx, 41\nmov ah, 4Ah\nint 21h\nmov byte [27Fh], 1|fault|--largest 40'; do
+        IFS='|' read -r instructions end options <<<"$case"
+        end_after write "$instructions"
+        context="$instructions $options"
+        pc "$BATS_TEST_TMPDIR/write.com" --paragraphs 32 $options
+        expect end "$end"
     done
 }
 

@@ -7,7 +7,9 @@
 // value that PUSH SP stores) are corrected. DOS and the BIOS are the few
 // calls that the programs make, emulated here; any other interrupt, DOS or
 // BIOS function, port access or write outside the program's memory block
-// stops the run and is reported.
+// stops the run and is reported. Interrupts from the hardware can be
+// made to come before every instruction: each overwrites the given number
+// of bytes below SS:SP, as its frame and its handler's pushes would.
 //
 // The report, one "NAME VALUE" line each: end (4Ch, 00h, 20h, refused,
 // fault, steps, or exec-error 8 when the block cannot hold the file),
@@ -47,6 +49,9 @@ constexpr unsigned screen_memory = 0xB8000;
 constexpr unsigned screen_bytes = columns * rows * 2;
 constexpr unsigned char blank_attribute = 0x07;
 
+// What a hardware interrupt leaves below SP: no digit, no text.
+constexpr unsigned char interrupt_stack_fill = 0xCC;
+
 // The BIOS data area: what the video BIOS keeps about the screen.
 constexpr unsigned bios_video_mode = 0x449;
 constexpr unsigned bios_columns = 0x44A;
@@ -58,6 +63,7 @@ constexpr unsigned bios_last_row = 0x484;
 
 // The carry flag reports a failed DOS call.
 constexpr unsigned carry_flag = 0x0001;
+constexpr unsigned interrupt_flag = 0x0200;
 constexpr unsigned flags_an_8086_keeps_set = 0xF000;
 
 struct ScreenRow {
@@ -69,6 +75,8 @@ struct ScreenRow {
 struct Options {
     unsigned dos_major = 3, dos_minor = 30;
     unsigned paragraphs = 0x1000;  // 64 KiB
+    unsigned largest = 0;  // what function 4Ah can grow the block to; 0: its first size
+    unsigned interrupt_stack = 0;  // bytes; 0: no hardware interrupts
     std::string tail;
     int tail_length = -1;  // -1: the length of the tail
     unsigned char cell = 0;
@@ -102,6 +110,7 @@ struct Pc {
     unsigned block_start = psp_segment * 16;
     unsigned block_end = 0;  // one past the last byte
     unsigned largest_block = 0;  // paragraphs
+    unsigned interrupt_stack = 0;
     unsigned dos_major = 0, dos_minor = 0;
     unsigned long steps = 0, step_limit = 0;
     unsigned instruction_segment = 0, instruction_offset = 0;
@@ -206,6 +215,30 @@ const char* missing_on_8086(unsigned char opcode, unsigned char modrm) {
     }
 }
 
+// Whether the BYTES below SS:SP lie inside the block, where WHAT pushes
+// them; a fault otherwise.
+bool stack_room_below(x86emu_t* emu, Pc& pc, unsigned bytes, const char* what) {
+    for (unsigned below = 1; below <= bytes; ++below) {
+        const unsigned address = linear(emu->x86.R_SS, (emu->x86.R_SP - below) & 0xFFFF);
+        if (!in_block(pc, address)) {
+            fail(emu, pc, End::fault, "%s pushes at %05Xh, outside the block %05Xh-%05Xh",
+                 what, address, pc.block_start, pc.block_end - 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A hardware interrupt, taken when IF is set, leaves its frame and its
+// handler's pushes below SP: the program must keep nothing there.
+bool take_hardware_interrupt(x86emu_t* emu, Pc& pc) {
+    if (pc.interrupt_stack == 0 || !(emu->x86.R_FLG & interrupt_flag)) return true;
+    if (!stack_room_below(emu, pc, pc.interrupt_stack, "an interrupt")) return false;
+    for (unsigned below = 1; below <= pc.interrupt_stack; ++below)
+        pc.memory[linear(emu->x86.R_SS, (emu->x86.R_SP - below) & 0xFFFF)] = interrupt_stack_fill;
+    return true;
+}
+
 // An 8086 stores FLAGS with bits 12-15 set, and PUSH SP stores SP as it
 // is after the push; the emulator stores neither so.
 void correct_last_push(x86emu_t* emu, Pc& pc) {
@@ -222,6 +255,7 @@ int before_instruction(x86emu_t* emu) {
     correct_last_push(emu, pc);
     pc.instruction_segment = emu->x86.R_CS;
     pc.instruction_offset = emu->x86.R_IP;
+    if (!take_hardware_interrupt(emu, pc)) return 1;
     if (++pc.steps > pc.step_limit) {
         fail(emu, pc, End::steps, "still running after %lu instructions", pc.step_limit);
         return 1;
@@ -371,8 +405,9 @@ void write_string(x86emu_t* emu, Pc& pc) {
     fail(emu, pc, End::fault, "INT 21h function 09h: no '$' in the segment");
 }
 
-// Function 4Ah: the block can shrink, and grow up to where it was loaded;
-// a larger request fails and tells the largest size.
+// Function 4Ah: the block can shrink, and grow up to the largest size; a
+// larger request fails and tells the largest size. The PSP's word 02h keeps
+// the end that the block had when the program was loaded, as DOS leaves it.
 void resize_block(x86emu_t* emu, Pc& pc) {
     auto& r = emu->x86;
     if (r.R_ES != psp_segment) {
@@ -413,20 +448,6 @@ void dos(x86emu_t* emu, Pc& pc) {
     }
 }
 
-// An INT pushes FLAGS, CS and IP, 6 bytes below SS:SP, before DOS or the
-// BIOS runs; they must land inside the block.
-bool interrupt_frame_fits(x86emu_t* emu, Pc& pc) {
-    for (unsigned below = 1; below <= 6; ++below) {
-        const unsigned address = linear(emu->x86.R_SS, (emu->x86.R_SP - below) & 0xFFFF);
-        if (!in_block(pc, address)) {
-            fail(emu, pc, End::fault, "INT pushes at %05Xh, outside the block %05Xh-%05Xh",
-                 address, pc.block_start, pc.block_end - 1);
-            return false;
-        }
-    }
-    return true;
-}
-
 int interrupt(x86emu_t* emu, u8 number, unsigned type) {
     Pc& pc = pc_of(emu);
     // A processor exception (a divide error, say) comes as a fault or as a
@@ -435,7 +456,9 @@ int interrupt(x86emu_t* emu, u8 number, unsigned type) {
         fail(emu, pc, End::fault, "processor exception %u", number);
         return 1;
     }
-    if (!interrupt_frame_fits(emu, pc)) return 1;
+    // An INT pushes FLAGS, CS and IP, 6 bytes below SS:SP, before DOS or
+    // the BIOS runs.
+    if (!stack_room_below(emu, pc, 6, "INT")) return 1;
     switch (number) {
     case 0x10: video_bios(emu, pc); break;
     case 0x20: end_program(emu, pc, End::int_20, 0); break;
@@ -481,12 +504,13 @@ void build_psp(Pc& pc, const Options& options) {
     if (options.tail.size() < longest_tail) psp[tail_area + options.tail.size()] = '\r';
 }
 
-// DOS does not clear the memory it gives: neither does this loader.
+// DOS does not clear the memory it gives, nor the memory a block can grow
+// into: neither does this loader.
 bool load(Pc& pc, const Options& options, const std::string& image) {
     pc.block_end = pc.block_start + options.paragraphs * 16;
-    pc.largest_block = options.paragraphs;
+    pc.largest_block = options.largest;
     if (image_offset + image.size() > options.paragraphs * 16) return false;
-    std::memset(&pc.memory[pc.block_start], 0xF6, options.paragraphs * 16);
+    std::memset(&pc.memory[pc.block_start], 0xF6, options.largest * 16);
     build_psp(pc, options);
     std::memcpy(&pc.memory[pc.block_start + image_offset], image.data(), image.size());
     return true;
@@ -562,9 +586,9 @@ void print_report(const Pc& pc, const std::array<unsigned char, screen_bytes>& s
 
 [[noreturn]] void usage() {
     std::fputs(
-        "usage: pc8086 [--dos MAJOR.MINOR] [--paragraphs N] [--tail TEXT | --tail-file FILE]\n"
-        "              [--tail-length N] [--cell N] [--cursor ROW,COLUMN]\n"
-        "              [--row ROW,ATTRIBUTE,TEXT]... [--steps N] PROGRAM.COM\n",
+        "usage: pc8086 [--dos MAJOR.MINOR] [--paragraphs N] [--largest N] [--interrupt-stack BYTES]\n"
+        "              [--tail TEXT | --tail-file FILE] [--tail-length N] [--cell N]\n"
+        "              [--cursor ROW,COLUMN] [--row ROW,ATTRIBUTE,TEXT]... [--steps N] PROGRAM.COM\n",
         stderr);
     std::exit(2);
 }
@@ -624,6 +648,10 @@ Options parse_options(int argc, char** argv) {
             options.dos_minor = number(version[1], 99);
         } else if (option == "--paragraphs") {
             options.paragraphs = number(value, top_segment - psp_segment);
+        } else if (option == "--largest") {
+            options.largest = number(value, top_segment - psp_segment);
+        } else if (option == "--interrupt-stack") {
+            options.interrupt_stack = number(value, 0x10000);
         } else if (option == "--tail") {
             options.tail = value;
         } else if (option == "--tail-file") {
@@ -648,6 +676,8 @@ Options parse_options(int argc, char** argv) {
         }
     }
     if (!options.program) usage();
+    if (options.largest == 0) options.largest = options.paragraphs;
+    if (options.largest < options.paragraphs) die("--largest", "smaller than the block");
     if (options.tail.size() > longest_tail) die("--tail", "longer than the 127 bytes from 81h to FFh");
     return options;
 }
@@ -663,6 +693,7 @@ int main(int argc, char** argv) {
     pc.dos_major = options.dos_major;
     pc.dos_minor = options.dos_minor;
     pc.step_limit = options.steps;
+    pc.interrupt_stack = options.interrupt_stack;
     pc.memory[value_cell] = options.cell;
     pc.memory[value_cell + 1] = reset_flag_high;
     set_up_screen(pc, options);
