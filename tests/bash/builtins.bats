@@ -76,41 +76,26 @@ load helpers
     builtin_value; [ "$value" -eq 9 ]
 }
 
+# Checks that both builtins refuse the cell for `reason` with the programs'
+# own line and status, and without output.
+expect_builtins_refuse() {
+    local reason=$1 program expected status program_file
+    for program in setbyte getbyte; do
+        expected=1 program_file=$SETBYTE
+        [ "$program" = setbyte ] || expected=255 program_file=$GETBYTE
+        status=0
+        "$program" 42 >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
+        [ "$status" -eq "$expected" ] || { echo "$program returned $status"; return 1; }
+        [ "$(cat "$BATS_TEST_TMPDIR/err")" = "$program: value cell $SETBYTE_CELL: $reason" ] ||
+            { echo "$program: $(cat "$BATS_TEST_TMPDIR/err")"; return 1; }
+        [ ! -s "$BATS_TEST_TMPDIR/out" ] || { echo "$program wrote output"; return 1; }
+        run --separate-stderr timeout 5 "$program_file" 42
+        [ "$stderr" = "$(cat "$BATS_TEST_TMPDIR/err")" ] || { echo "the program says $stderr"; return 1; }
+    done
+}
+
 @test "a hostile cell is refused with the programs' own one-line message and status" {
-    victim="$BATS_TEST_TMPDIR/victim"
-    cell=$SETBYTE_CELL
-    # how the cell is prepared | why it is refused
-    while IFS='|' read -r prepare reason; do
-        rm -rf "$cell" "$BATS_TEST_TMPDIR/missing"
-        printf 'P' > "$victim"; chmod 600 "$victim"   # one byte, as a cell may be
-        export SETBYTE_CELL=$cell
-        eval "$prepare"
-        for program in setbyte getbyte; do
-            expected=1; [ "$program" = setbyte ] || expected=255
-            status=0
-            "$program" 42 >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
-            [ "$status" -eq "$expected" ] || { echo "$prepare: $program returned $status"; return 1; }
-            [ "$(cat "$BATS_TEST_TMPDIR/err")" = "$program: value cell $SETBYTE_CELL: $reason" ] ||
-                { echo "$prepare: $(cat "$BATS_TEST_TMPDIR/err")"; return 1; }
-            [ ! -s "$BATS_TEST_TMPDIR/out" ]
-            program_file=$SETBYTE; [ "$program" = setbyte ] || program_file=$GETBYTE
-            run --separate-stderr timeout 5 "$program_file" 42
-            [ "$stderr" = "$(cat "$BATS_TEST_TMPDIR/err")" ] || { echo "the program says $stderr"; return 1; }
-        done
-        [ "$(cat "$victim")" = P ] || { echo "$prepare: victim changed"; return 1; }
-    done <<'CASES'
-ln -s "$victim" "$cell"|is a symbolic link
-ln -s "$BATS_TEST_TMPDIR/planted" "$cell"|is a symbolic link
-ln "$victim" "$cell"|has more than one link
-cp -p "$victim" "$cell"; chmod 620 "$cell"|is writable by group or others
-printf AB > "$cell"; chmod 600 "$cell"|is longer than one byte
-SETBYTE_CELL=/dev/null|is not a regular file
-mkfifo -m 600 "$cell"|is not a regular file
-mkdir "$cell"|is not a regular file
-SETBYTE_CELL="$BATS_TEST_TMPDIR/missing/cell"|is in a directory that does not exist
-CASES
-    [ ! -e "$BATS_TEST_TMPDIR/planted" ]
-    [ ! -e "$BATS_TEST_TMPDIR/missing" ]
+    each_refusal_case expect_builtins_refuse
 }
 
 @test "a default cell planted by someone else is refused with the way out, as by the program" {

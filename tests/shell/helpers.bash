@@ -45,3 +45,53 @@ make_own_shm() {
     mkdir -m 1777 "$SHM"
     with_own_shm true || skip "no private mount namespace here"
 }
+
+# What a cell holds, where reading it is harmless: a regular file, not
+# through a symbolic link (a FIFO would block the reader).
+harmless_contents() {
+    if [ -f "$1" ] && [ ! -L "$1" ]; then od -c "$1"; fi
+}
+
+# Runs `CHECK REASON` for each row of refusal_cases.txt, with the cell the
+# row makes named by SETBYTE_CELL, and fails when a check fails or the row's
+# cell, its victim or its folders are touched. CHECK is told the row in
+# $prepare.
+each_refusal_case() {
+    local check=$1 row reason before
+    victim="$BATS_TEST_TMPDIR/victim"
+    cell="$BATS_TEST_TMPDIR/cell"
+    while IFS= read -r row; do
+        case $row in '' | '#'*) continue ;; esac
+        prepare=${row%|*} reason=${row##*|}
+        rm -rf "$cell" "$BATS_TEST_TMPDIR/missing"
+        printf P > "$victim"
+        chmod 600 "$victim"
+        export SETBYTE_CELL=$cell
+        eval "$prepare" || { echo "could not make: $prepare"; return 1; }
+        before=$(harmless_contents "$SETBYTE_CELL")
+        "$check" "$reason" || { echo "for: $prepare"; return 1; }
+        [ "$(harmless_contents "$SETBYTE_CELL")" = "$before" ] || { echo "changed: $prepare"; return 1; }
+        [ "$(cat "$victim")" = P ] || { echo "victim changed: $prepare"; return 1; }
+        [ ! -e "$BATS_TEST_TMPDIR/planted" ] || { echo "planted: $prepare"; return 1; }
+        [ ! -e "$BATS_TEST_TMPDIR/missing" ] || { echo "made a folder: $prepare"; return 1; }
+    done < "$BATS_TEST_DIRNAME/../shell/refusal_cases.txt"
+}
+
+# Starts a command in the background, as $partner, for at most a minute and
+# holding none of bats' descriptors; end_partners (in teardown) ends it
+# whatever the test's outcome.
+start_partner() {
+    timeout 60 "$@" </dev/null >/dev/null 2>&1 &
+    partner=$!
+    partners+=("$partner")
+}
+
+end_partners() {
+    [ -z "${partners[*]:-}" ] || kill "${partners[@]}" 2>/dev/null || true
+}
+
+# Whether the process `pid` is still waiting, given a moment to end.
+still_waiting() {
+    sleep 0.2
+    kill -0 "$1" 2>/dev/null
+}
