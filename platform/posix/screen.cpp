@@ -1,5 +1,5 @@
-// Text for the user: start-up messages on standard output, the error
-// report and the refusal of a cell on standard error.
+// Text for the user: the error report and the refusal of a cell, on
+// standard error.
 #include <string.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -19,10 +19,6 @@ void write_pieces(int descriptor, const iovec (&pieces)[Count]) {
 }
 
 }  // namespace
-
-void platform::write_standard_output(Text message) {
-    write_pieces(STDOUT_FILENO, {piece(message)});
-}
 
 // On a terminal the report starts a row of its own (CR LF, even in column
 // 1), in light grey on black, and the rendition is reset after it so that
