@@ -1,6 +1,5 @@
 // Text for the user: the error report and the refusal of a cell, on
 // standard error.
-#include <string.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -35,9 +34,4 @@ void platform::show_error_report(Text report) {
 
 void platform::write_error_line(Text line) {
     write_pieces(STDERR_FILENO, {piece(line), piece(literal("\n"))});
-}
-
-platform::Text platform::system_error_words(unsigned long error, char (&)[256]) {
-    const char* words = strerror(static_cast<int>(error));
-    return Text{words, static_cast<unsigned>(strlen(words))};
 }

@@ -3,6 +3,7 @@
 // restarts; SETBYTE_CELL names a one-byte file to use instead.
 #include <windows.h>
 
+#include "cell_setting_name.h"
 #include "platform.h"
 #include "refusal.h"
 
@@ -16,11 +17,23 @@ constexpr wchar_t cell_value[] = L"cell";
 constexpr platform::CellName registry_cell{
     platform::literal("HKEY_CURRENT_USER\\Software\\setbyte"), true};
 
+// The setting's name in the wide characters that Windows asks for.
+struct WideName {
+    wchar_t characters[sizeof platform::cell_setting_name];
+};
+constexpr WideName widened(const char (&name)[sizeof platform::cell_setting_name]) {
+    WideName wide{};
+    for (unsigned i = 0; i < sizeof name; ++i) wide.characters[i] = static_cast<wchar_t>(name[i]);
+    return wide;
+}
+constexpr WideName cell_setting_wide_name = widened(platform::cell_setting_name);
+
 // SETBYTE_CELL, when it is set and not empty.
 class CellFile {
 public:
     CellFile() {
-        const DWORD length = GetEnvironmentVariableW(L"SETBYTE_CELL", path_, path_size);
+        const DWORD length =
+            GetEnvironmentVariableW(cell_setting_wide_name.characters, path_, path_size);
         chosen_ = length > 0 && length < path_size;
     }
     bool chosen() const { return chosen_; }
