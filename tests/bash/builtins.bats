@@ -121,6 +121,7 @@ expect_system_words() {
     SETBYTE_CELL=$BATS_TEST_TMPDIR/$(printf 'n%.0s' {1..300})
     expect_system_words "File name too long" env
     # Made to happen where the cell is named: the error and its words.
+    command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     SETBYTE_CELL=$BATS_TEST_TMPDIR/cell
     while IFS='|' read -r error words; do
         expect_system_words "$words" strace -f -qq -o /dev/null -P "$SETBYTE_CELL" \
