@@ -18,7 +18,12 @@ Text reason_words(Refusal reason) {
         case Refusal::missing_directory: return literal("is in a directory that does not exist");
         case Refusal::kernel_file_system: return literal("is on a kernel file system");
         case Refusal::saved_to_disk: return literal("is a registry key that is saved to disk");
-        case Refusal::system_error: break;
+        case Refusal::replaced: return literal("was replaced by another file as it was opened");
+        case Refusal::open_to_others_without_proc:
+            return literal("is in a directory that others may write, and /proc is not mounted");
+        case Refusal::kept_changing: return literal("was made and removed by others at every try");
+        case Refusal::system_error:
+        case Refusal::system_error_after_write: break;
     }
     return literal("cannot be used");
 }
@@ -138,16 +143,17 @@ unsigned compose_refusal(CellName cell, CellStatus status, Text system_words,
     line.put(literal(": value cell "));
     put_name(cell.name, line);
     line.put(literal(": "));
-    line.put(status.reason == Refusal::system_error ? system_words : reason_words(status.reason));
+    line.put(status.is_system_error() ? system_words : reason_words(status.reason));
+    if (status.reason == Refusal::system_error_after_write)
+        line.put(literal(", after the value was written: it may have been stored"));
     if (cell.is_default) line.put(literal(" (set SETBYTE_CELL to name a cell of your own)"));
     return line.length();
 }
 
 CellStatus tell_refusal(CellName cell, CellStatus status) {
     char words[256];
-    const Text system_words = status.reason == Refusal::system_error
-                                  ? system_error_words(status.system_error, words)
-                                  : literal("");
+    const Text system_words =
+        status.is_system_error() ? system_error_words(status.system_error, words) : literal("");
     char line[max_refusal_length];
     write_error_line(Text{line, compose_refusal(cell, status, system_words, line)});
     return status;

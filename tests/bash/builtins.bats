@@ -120,11 +120,11 @@ expect_system_words() {
     expect_system_words "Too many levels of symbolic links" env
     SETBYTE_CELL=$BATS_TEST_TMPDIR/$(printf 'n%.0s' {1..300})
     expect_system_words "File name too long" env
-    # Made to happen where the cell is named: the error and its words.
+    # Made to happen at the cell's folder, its first step: the error and its words.
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     SETBYTE_CELL=$BATS_TEST_TMPDIR/cell
     while IFS='|' read -r error words; do
-        expect_system_words "$words" strace -f -qq -o /dev/null -P "$SETBYTE_CELL" \
+        expect_system_words "$words" strace -f -qq -o /dev/null -P "$BATS_TEST_TMPDIR" \
             -e inject=all:error="$error"
     done <<'CASES'
 EIO|Input/output error

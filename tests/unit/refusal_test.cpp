@@ -91,8 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Refusal, ReadsNoByteBeyondTheName) {
     // The name ends inside a bidirectional override whose last byte follows.
     const char bytes[] = "cut\xe2\x80\xae";
-    EXPECT_EQ(refusal_line(platform::Text{bytes, 5}, CellStatus::refused(Refusal::not_regular_file)),
-              "setbyte: value cell cut\xe2\\x80: is not a regular file");
+    EXPECT_EQ(
+        refusal_line(platform::Text{bytes, 5}, CellStatus::refused(Refusal::not_regular_file)),
+        "setbyte: value cell cut\xe2\\x80: is not a regular file");
 }
 
 TEST(Refusal, CutsAVeryLongNameShortAndKeepsTheReason) {
