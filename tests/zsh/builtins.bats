@@ -132,6 +132,44 @@ expect_builtins_refuse() {
     each_refusal_case expect_builtins_refuse
 }
 
+# Checks that the builtins and the programs, run after the command words
+# before them, refuse the cell $SETBYTE_CELL in the words `words`.
+expect_system_words() {
+    local words=$1 expected
+    shift
+    expected="$(printf '%s: value cell %s: %s\n' setbyte "$SETBYTE_CELL" "$words" \
+        getbyte "$SETBYTE_CELL" "$words")"
+    run --separate-stderr timeout 20 "$@" sh -c '"$0" 42; "$1"' "$SETBYTE" "$GETBYTE" </dev/null
+    [ "$stderr" = "$expected" ] || { echo "the programs: $stderr"; return 1; }
+    run --separate-stderr timeout 20 "$@" zsh -f -c \
+        'module_path+=("$0"); zmodload setbyte; setbyte 42; getbyte' "$MODULE_DIR" </dev/null
+    [ "$stderr" = "$expected" ] || { echo "the builtins: $stderr"; return 1; }
+}
+
+@test "an error of the system reads in the same words from the builtins and the programs" {
+    ln -s loop-b "$BATS_TEST_TMPDIR/loop-a"
+    ln -s loop-a "$BATS_TEST_TMPDIR/loop-b"
+    SETBYTE_CELL=$BATS_TEST_TMPDIR/loop-a/cell
+    expect_system_words "Too many levels of symbolic links" env
+    SETBYTE_CELL=$BATS_TEST_TMPDIR/$(printf 'n%.0s' {1..300})
+    expect_system_words "File name too long" env
+    # Made to happen at the cell's folder, its first step: the error and its words.
+    command -v strace >/dev/null || skip "needs strace (Debian: strace)"
+    SETBYTE_CELL=$BATS_TEST_TMPDIR/cell
+    while IFS='|' read -r error words; do
+        expect_system_words "$words" strace -f -qq -o /dev/null -P "$BATS_TEST_TMPDIR" \
+            -e inject=all:error="$error"
+    done <<'CASES'
+EIO|Input/output error
+EDQUOT|Disk quota exceeded
+ENOMEM|Cannot allocate memory
+EMFILE|Too many open files
+EBUSY|Device or resource busy
+EUCLEAN|Structure needs cleaning
+CASES
+    [ ! -e "$SETBYTE_CELL" ]
+}
+
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
     make_own_shm
     ln -s /dev/shm/elsewhere "$SHM/setbyte-$(id -u)"
@@ -296,46 +334,43 @@ zsh_module_dir() {
 
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
 # running zsh with the module loaded.
+load ../terminal/tmux
 ESC=$'\033'
 GREY_ON_BLACK="${ESC}[37m${ESC}[40m"
 REPORT="Error 6 at pgm-ctr: 356"
 
 # Runs the zsh commands $1 in the terminal and waits until they are done.
-run_in_terminal() {
-    socket="$BATS_TEST_TMPDIR/tmux"
-    local done="$BATS_TEST_TMPDIR/done" script="$BATS_TEST_TMPDIR/terminal.zsh"
+run_zsh_in_terminal() {
+    local script="$BATS_TEST_TMPDIR/terminal.zsh"
     printf 'module_path+=(%q)\nzmodload setbyte\nexport SETBYTE_CELL=%q\n%s\n' \
         "$MODULE_DIR" "$SETBYTE_CELL" "$1" > "$script"
-    TERM=xterm tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
-        "zsh -f '$script'; touch '$done'; exec sleep 60"
-    for _ in $(seq 100); do [ -e "$done" ] && return 0; sleep 0.1; done
-    echo "the terminal did not finish"; return 1
-}
-
-screen_row() {
-    tmux -S "$socket" capture-pane -p -e | sed -n "$(( $1 + 1 ))p"
+    run_in_terminal "zsh -f '$script'"
 }
 
 teardown() {
-    [ -z "${socket:-}" ] || tmux -S "$socket" kill-server 2>/dev/null || true
+    stop_terminal
 }
 
 @test "on a terminal the report takes a row of its own, grey on black, cursor after it" {
     "$SETBYTE" 8
     out=$BATS_TEST_TMPDIR/out
-    run_in_terminal "printf 'first row'; setbyte 99999 > '$out'; print \$? >> '$out.status'"
-    [ "$(screen_row 0)" = "first row" ]
-    # (tmux shows no rendition after the last character of a row)
-    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT" ] ||
-        { screen_row 1 | cat -v; return 1; }
-    [ "$(tmux -S "$socket" display -p '#{cursor_x} #{cursor_y}')" = "23 1" ]
+    # as the terminal comes, and where a line feed does not return the carriage
+    for TERMINAL_STTY in "" -onlcr; do
+        run_zsh_in_terminal "printf 'first row'; setbyte 99999 > '$out'; print \$? >> '$out.status'"
+        [ "$(screen_row 0)" = "first row" ]
+        # (tmux shows no rendition after the last character of a row)
+        [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT" ] ||
+            { echo "stty ${TERMINAL_STTY:-as it comes}"; screen_row 1 | cat -v; return 1; }
+        [ "$(cursor)" = "23 1" ]
+        stop_terminal
+    done
     [ ! -s "$out" ]
-    [ "$(cat "$out.status")" = 0 ]
+    [ "$(cat "$out.status")" = "$(printf '0\n0')" ]
     [ "$(cell_value)" -eq 8 ]
 }
 
 @test "on a terminal what follows the report has the terminal's own colours" {
-    run_in_terminal "setbyte 99999; printf after"
+    run_zsh_in_terminal "setbyte 99999; printf after"
     [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] ||
         { screen_row 1 | cat -v; return 1; }
 }
