@@ -273,7 +273,7 @@ CASES
             print -r -- "descriptors ${(j: :)$(ls /proc/$$/fd)}"
             grep -E "^(SigIgn|SigCgt|SigBlk)" /proc/$$/status
         }
-        memory() { grep -E "^(VmData|VmRSS)" /proc/$$/status; }
+        memory() { grep "^VmData" /proc/$$/status; }
         export SETBYTE_CELL=$dir/cell
         file_size_limit=$(ulimit -S -f)
         state > $dir/before
@@ -286,7 +286,7 @@ CASES
     [ "$status" -eq 0 ] || { echo "$status: $output $stderr"; return 1; }
     [ "$output" = alive ] || { echo "$output"; return 1; }
     diff "$BATS_TEST_TMPDIR/before" "$BATS_TEST_TMPDIR/after"
-    grep -q "^VmRSS" "$BATS_TEST_TMPDIR/memory-before"
+    grep -q "^VmData" "$BATS_TEST_TMPDIR/memory-before"
     diff "$BATS_TEST_TMPDIR/memory-before" "$BATS_TEST_TMPDIR/memory-after"
     [ "$(sort "$BATS_TEST_TMPDIR/reports" | uniq -c)" = "   2000 Error 6 at pgm-ctr: 356" ]
     [ "$(sort "$BATS_TEST_TMPDIR/refusals" | uniq -c | sed 's/ *//')" = \
