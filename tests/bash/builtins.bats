@@ -34,10 +34,13 @@ load helpers
     setbyte 200
     setbyte "${padding}7" 8   # the 8 is byte 129
     builtin_value; [ "$value" -eq 7 ]
-    # The 2 is byte 129 and left over; a call without words must not see it
-    # (in a shell of its own, where nothing reuses the freed words at once).
-    run in_bash 'setbyte "$1"; getbyte; echo $?; setbyte; getbyte; echo $?' "${padding}x42"
-    [ "$output" = "$(printf '4\n4')" ] || { echo "$output"; return 1; }
+    # Byte 129 is left over, the rest of a word or a word of its own; a call
+    # without words must not see it (in a shell of its own, where nothing
+    # reuses the freed words at once).
+    run in_bash 'for tail in "$1" "$2 6"; do
+            eval "setbyte $tail"; getbyte; echo $?; setbyte; getbyte; echo $?
+        done' "${padding}x42" "${padding}x5"
+    [ "$output" = "$(printf '%s\n' 4 4 5 5)" ] || { echo "$output"; return 1; }
     setbyte "$(printf ' %.0s' {1..300})" 42
     builtin_value; [ "$value" -eq 42 ]
 }
