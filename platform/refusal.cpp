@@ -1,5 +1,6 @@
 #include "refusal.h"
 
+#include "cell_setting_name.h"
 #include "platform.h"
 
 namespace platform {
@@ -146,7 +147,11 @@ unsigned compose_refusal(CellName cell, CellStatus status, Text system_words,
     line.put(status.is_system_error() ? system_words : reason_words(status.reason));
     if (status.reason == Refusal::system_error_after_write)
         line.put(literal(", after the value was written: it may have been stored"));
-    if (cell.is_default) line.put(literal(" (set SETBYTE_CELL to name a cell of your own)"));
+    if (cell.is_default) {
+        line.put(literal(" (set "));
+        line.put(literal(cell_setting_name));
+        line.put(literal(" to name a cell of your own)"));
+    }
     return line.length();
 }
 
