@@ -101,43 +101,8 @@ expect_builtins_refuse() {
     each_refusal_case expect_builtins_refuse
 }
 
-# Checks that the builtins and the programs, run after the command words
-# before them, refuse the cell $SETBYTE_CELL in the words `words`.
-expect_system_words() {
-    local words=$1 expected
-    shift
-    expected="$(printf '%s: value cell %s: %s\n' setbyte "$SETBYTE_CELL" "$words" \
-        getbyte "$SETBYTE_CELL" "$words")"
-    run --separate-stderr timeout 20 "$@" sh -c '"$0" 42; "$1"' "$SETBYTE" "$GETBYTE" </dev/null
-    [ "$stderr" = "$expected" ] || { echo "the programs: $stderr"; return 1; }
-    run --separate-stderr timeout 20 "$@" bash --norc --noprofile -c \
-        'enable -f "$0" setbyte getbyte; setbyte 42; getbyte' "$BUILTINS" </dev/null
-    [ "$stderr" = "$expected" ] || { echo "the builtins: $stderr"; return 1; }
-}
-
 @test "an error of the system reads in the same words from the builtins and the programs" {
-    # The programs' C library and the shell's have different words for these.
-    ln -s loop-b "$BATS_TEST_TMPDIR/loop-a"
-    ln -s loop-a "$BATS_TEST_TMPDIR/loop-b"
-    SETBYTE_CELL=$BATS_TEST_TMPDIR/loop-a/cell
-    expect_system_words "Too many levels of symbolic links" env
-    SETBYTE_CELL=$BATS_TEST_TMPDIR/$(printf 'n%.0s' {1..300})
-    expect_system_words "File name too long" env
-    # Made to happen at the cell's folder, its first step: the error and its words.
-    command -v strace >/dev/null || skip "needs strace (Debian: strace)"
-    SETBYTE_CELL=$BATS_TEST_TMPDIR/cell
-    while IFS='|' read -r error words; do
-        expect_system_words "$words" strace -f -qq -o /dev/null -P "$BATS_TEST_TMPDIR" \
-            -e inject=all:error="$error"
-    done <<'CASES'
-EIO|Input/output error
-EDQUOT|Disk quota exceeded
-ENOMEM|Cannot allocate memory
-EMFILE|Too many open files
-EBUSY|Device or resource busy
-EUCLEAN|Structure needs cleaning
-CASES
-    [ ! -e "$SETBYTE_CELL" ]
+    check_system_words
 }
 
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
@@ -268,16 +233,7 @@ CASES
     loadable="$prefix/lib/bash/setbyte"
     run bash --norc -c 'enable -f "$0" setbyte getbyte && setbyte 31 && getbyte' "$loadable"
     [ "$status" -eq 31 ]
-    [ "$(nm -D --defined-only "$loadable" | awk '{ print $3 }' | sort | tr '\n' ' ')" = \
-        "getbyte_struct setbyte_struct " ]
-    dynamic=$(readelf -dW "$loadable")
-    [[ "$dynamic" == *BIND_NOW* ]]
-    [ "$(grep NEEDED <<<"$dynamic" | grep -o '\[.*\]')" = "[libc.so.6]" ]
-    headers=$(readelf -lW "$loadable")
-    [[ "$headers" == *GNU_RELRO* ]]
-    grep -q 'GNU_STACK.* RW ' <<<"$headers"
-    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$BUILD_DIR/CMakeCache.txt" || return 0
-    nm -D "$loadable" | grep -q __stack_chk_fail
+    expect_hardened_shared_object "$loadable" "getbyte_struct setbyte_struct "
 }
 
 @test "built with link-time optimisation and installed under /usr, it goes to /usr/lib/bash and works" {

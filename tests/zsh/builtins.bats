@@ -64,14 +64,16 @@ CASES
 
 @test "only the first 128 bytes after leading blanks are scanned, and no call sees the last one's words" {
     padding=$(printf 'x%.0s' {1..126})
-    # The 8 is byte 129. The 2 is byte 129 and left over: a call without
-    # words must not see it.
+    # The 8 is byte 129. Byte 129 is left over, the rest of a word (2) or a
+    # word of its own (6): a call without words must not see it.
     run in_zsh '
         setbyte 200; setbyte "$1"7 8; getbyte; print $?
         setbyte "$1"x42; getbyte; print $?
         setbyte; getbyte; print $?
+        setbyte "$1"x5 6; getbyte; print $?
+        setbyte; getbyte; print $?
         setbyte "$(printf " %.0s" {1..300})" 42; getbyte; print $?' "$padding"
-    [ "$output" = "$(printf '%s\n' 7 4 4 42)" ] || { echo "$output"; return 1; }
+    [ "$output" = "$(printf '%s\n' 7 4 4 5 5 42)" ] || { echo "$output"; return 1; }
 }
 
 @test "\$? is the byte for every value, read back by the program and stored by it" {
@@ -132,52 +134,17 @@ expect_builtins_refuse() {
     each_refusal_case expect_builtins_refuse
 }
 
-# Checks that the builtins and the programs, run after the command words
-# before them, refuse the cell $SETBYTE_CELL in the words `words`.
-expect_system_words() {
-    local words=$1 expected
-    shift
-    expected="$(printf '%s: value cell %s: %s\n' setbyte "$SETBYTE_CELL" "$words" \
-        getbyte "$SETBYTE_CELL" "$words")"
-    run --separate-stderr timeout 20 "$@" sh -c '"$0" 42; "$1"' "$SETBYTE" "$GETBYTE" </dev/null
-    [ "$stderr" = "$expected" ] || { echo "the programs: $stderr"; return 1; }
-    run --separate-stderr timeout 20 "$@" zsh -f -c \
-        'module_path+=("$0"); zmodload setbyte; setbyte 42; getbyte' "$MODULE_DIR" </dev/null
-    [ "$stderr" = "$expected" ] || { echo "the builtins: $stderr"; return 1; }
-}
-
 @test "an error of the system reads in the same words from the builtins and the programs" {
-    ln -s loop-b "$BATS_TEST_TMPDIR/loop-a"
-    ln -s loop-a "$BATS_TEST_TMPDIR/loop-b"
-    SETBYTE_CELL=$BATS_TEST_TMPDIR/loop-a/cell
-    expect_system_words "Too many levels of symbolic links" env
-    SETBYTE_CELL=$BATS_TEST_TMPDIR/$(printf 'n%.0s' {1..300})
-    expect_system_words "File name too long" env
-    # Made to happen at the cell's folder, its first step: the error and its words.
-    command -v strace >/dev/null || skip "needs strace (Debian: strace)"
-    SETBYTE_CELL=$BATS_TEST_TMPDIR/cell
-    while IFS='|' read -r error words; do
-        expect_system_words "$words" strace -f -qq -o /dev/null -P "$BATS_TEST_TMPDIR" \
-            -e inject=all:error="$error"
-    done <<'CASES'
-EIO|Input/output error
-EDQUOT|Disk quota exceeded
-ENOMEM|Cannot allocate memory
-EMFILE|Too many open files
-EBUSY|Device or resource busy
-EUCLEAN|Structure needs cleaning
-CASES
-    [ ! -e "$SETBYTE_CELL" ]
+    check_system_words
 }
 
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
     make_own_shm
     ln -s /dev/shm/elsewhere "$SHM/setbyte-$(id -u)"
-    run --separate-stderr with_own_shm zsh -f -c '
-        module_path+=("$0"); zmodload setbyte || exit 99
+    run --separate-stderr with_own_shm "${BUILTIN_SHELL[@]}" '
         unset SETBYTE_CELL
         setbyte 42; print "setbyte $?"
-        SETBYTE_CELL= getbyte; print "getbyte $?"' "$MODULE_DIR"
+        SETBYTE_CELL= getbyte; print "getbyte $?"'
     [ "$output" = "$(printf 'setbyte 1\ngetbyte 255')" ] || { echo "$output"; return 1; }
     reason="is a symbolic link (set SETBYTE_CELL to name a cell of your own)"
     [ "$stderr" = "$(printf '%s: value cell /dev/shm/setbyte-%s: %s\n' \
@@ -188,8 +155,7 @@ CASES
 @test "a SETBYTE_CELL before the command names the cell for one call, and so does one that is not exported" {
     # In a /dev/shm of its own, where a missed parameter would store instead.
     make_own_shm
-    run with_own_shm zsh -f -c '
-        module_path+=("$0"); zmodload setbyte || exit 99
+    run with_own_shm "${BUILTIN_SHELL[@]}" '
         cell=$1/cell other=$1/other
         export SETBYTE_CELL=$cell
         setbyte 9
@@ -204,7 +170,7 @@ CASES
         getbyte; print "read not exported $?"
         SETBYTE_CELL= setbyte 8
         SETBYTE_CELL= getbyte; print "empty: the default cell $?"' \
-        "$MODULE_DIR" "$BATS_TEST_TMPDIR" "$GETBYTE"
+        "$BATS_TEST_TMPDIR" "$GETBYTE"
     [ "$status" -eq 0 ] || { echo "$output"; return 1; }
     [ "$output" = "$(printf '%s\n' 'for one call: other 5, cell 9' 'read for one call 5' \
         'not exported: cell 6' 'read not exported 7' 'empty: the default cell 8')" ] ||
@@ -305,16 +271,7 @@ zsh_module_dir() {
     module="$prefix$(zsh_module_dir | sed 's|^/usr||')/setbyte.so"
     run zsh -f -c 'module_path=("$0"); zmodload setbyte && setbyte 31 && getbyte' "${module%/*}"
     [ "$status" -eq 31 ]
-    [ "$(nm -D --defined-only "$module" | awk '{ print $3 }' | sort | tr '\n' ' ')" = \
-        "boot_ cleanup_ enables_ features_ finish_ setup_ " ]
-    dynamic=$(readelf -dW "$module")
-    [[ "$dynamic" == *BIND_NOW* ]]
-    [ "$(grep NEEDED <<<"$dynamic" | grep -o '\[.*\]')" = "[libc.so.6]" ]
-    headers=$(readelf -lW "$module")
-    [[ "$headers" == *GNU_RELRO* ]]
-    grep -q 'GNU_STACK.* RW ' <<<"$headers"
-    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$BUILD_DIR/CMakeCache.txt" || return 0
-    nm -D "$module" | grep -q __stack_chk_fail
+    expect_hardened_shared_object "$module" "boot_ cleanup_ enables_ features_ finish_ setup_ "
 }
 
 @test "built with link-time optimisation and installed under /usr, it goes where zsh looks for modules and works" {
