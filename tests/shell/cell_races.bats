@@ -19,19 +19,28 @@ teardown() {
     end_partners
 }
 
-# Starts a program under strace with the injection INJECTION (strace's
-# inject= expression), in the background as $traced, its standard error in
-# $BATS_TEST_TMPDIR/traced.err; end_traced waits for it.
-start_traced() { # INJECTION PROGRAM ARGUMENTS...
-    timeout 60 strace -f -qq -o /dev/null -e inject="$1" -- "${@:2}" \
+# strace's options for the injections INJECTIONS (its inject= expressions,
+# separated by blanks), its trace going to $BATS_TEST_TMPDIR/trace.
+strace_with() { # INJECTIONS
+    strace_command=(strace -f -qq -o "$BATS_TEST_TMPDIR/trace")
+    for injection in $1; do strace_command+=(-e "inject=$injection"); done
+}
+
+# Starts a program under strace with INJECTIONS, in the background as
+# $traced, its standard error in $BATS_TEST_TMPDIR/traced.err; end_traced
+# waits for it.
+start_traced() { # INJECTIONS PROGRAM ARGUMENTS...
+    strace_with "$1"
+    timeout 60 "${strace_command[@]}" -- "${@:2}" \
         </dev/null >/dev/null 2>"$BATS_TEST_TMPDIR/traced.err" &
     traced=$!
     partners+=("$traced")
 }
 
-# Runs a program under strace with INJECTION, with $status and $stderr.
-run_traced() { # INJECTION PROGRAM ARGUMENTS...
-    run --separate-stderr timeout 20 strace -f -qq -o /dev/null -e inject="$1" -- "${@:2}"
+# Runs a program under strace with INJECTIONS, giving $status and $stderr.
+run_traced() { # INJECTIONS PROGRAM ARGUMENTS...
+    strace_with "$1"
+    run --separate-stderr timeout 20 "${strace_command[@]}" -- "${@:2}"
 }
 
 end_traced() {
@@ -121,4 +130,90 @@ mv -f "$dir/victim" "$SETBYTE_CELL"|was replaced by another file as it was opene
 ln -f "$SETBYTE_CELL" "$dir/victim"|has more than one link
 chmod 666 "$SETBYTE_CELL"|is writable by group or others
 CASES
+}
+
+@test "a first store that fails removes nothing of another run's store" {
+    # The first store's write waits, then fails; another store runs meanwhile.
+    start_traced pwrite64:delay_enter=1000000:error=EFBIG "$SETBYTE" 42
+    wait_for_descriptor "$dir"
+    sleep 0.3  # into the write
+    "$SETBYTE" 9
+    end_traced
+    [ "$status" -eq 1 ]
+    [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: File too large" ]
+    [ "$(cell_value)" -eq 9 ]
+}
+
+@test "a first store that fails or is killed leaves nothing, whatever the umask" {
+    # where it fails | its status | its message (none when killed)
+    while IFS='|' read -r injection expected words; do
+        umask 0277
+        run_traced "$injection" "$SETBYTE" 42
+        umask 0022
+        [ "$status" -eq "$expected" ] || { echo "$injection: status $status"; return 1; }
+        message=${words:+"setbyte: value cell $SETBYTE_CELL: $words"}
+        [ "$stderr" = "$message" ] || { echo "$injection: $stderr"; return 1; }
+        [ -z "$(names_in_folder)" ] || { echo "$injection left: $(names_in_folder)"; return 1; }
+    done <<'CASES'
+pwrite64:error=EFBIG|1|File too large
+fchmod:error=EIO|1|Input/output error
+fstat:error=EIO:when=2|1|Input/output error
+linkat:error=ENOSPC|1|No space left on device
+pwrite64:signal=SIGKILL|137|
+fchmod:signal=SIGKILL|137|
+linkat:signal=SIGKILL|137|
+CASES
+    run "$GETBYTE"
+    [ "$status" -eq 0 ]
+    [ -z "$output" ]
+    (umask 0277 && "$SETBYTE" 7)
+    [ "$(stat -c '%a %s' "$SETBYTE_CELL")" = "600 1" ]
+    [ "$(cell_value)" -eq 7 ]
+}
+
+@test "a first store that finds the cell made meanwhile stores into that cell, not over it" {
+    # how the new cell is made | what holds it before it is named
+    while IFS='|' read -r way injections; do
+        start_traced "$injections" "$SETBYTE" 42
+        wait_for_descriptor "$dir"
+        sleep 0.3  # into the hold
+        "$SETBYTE" 9
+        made=$(stat -c %i "$SETBYTE_CELL")
+        end_traced
+        [ "$status" -eq 0 ] || { echo "$way: status $status: $stderr"; return 1; }
+        [ "$(cell_value)" -eq 42 ] || { echo "$way: the store went elsewhere"; return 1; }
+        [ "$(stat -c '%i %h' "$SETBYTE_CELL")" = "$made 1" ] || { echo "$way: replaced"; return 1; }
+        [ "$(names_in_folder)" = "cell " ] || { echo "$way left: $(names_in_folder)"; return 1; }
+        rm "$SETBYTE_CELL"
+    done <<'CASES'
+an unnamed file|linkat:delay_enter=1000000
+a temporary name|openat:error=EOPNOTSUPP:when=2 renameat2:delay_enter=1000000
+CASES
+}
+
+@test "a store that finds the cell made and removed by others at every try says so" {
+    run_traced linkat:error=EEXIST "$SETBYTE" 42
+    [ "$status" -eq 1 ]
+    [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: was made and removed by others at every try" ]
+    [ "$(grep -c '^[0-9]* *linkat(' "$BATS_TEST_TMPDIR/trace")" -eq 3 ]
+    [ -z "$(names_in_folder)" ]
+}
+
+@test "a new cell on a file system that refuses modes keeps the mode it was made with" {
+    # vfat refuses fchmod so, when it is not mounted with "quiet"
+    run_traced fchmod:error=EPERM "$SETBYTE" 42
+    [ "$status" -eq 0 ]
+    [ -z "$stderr" ]
+    [ "$(stat -c '%a %s' "$SETBYTE_CELL")" = "600 1" ]
+    [ "$(cell_value)" -eq 42 ]
+}
+
+@test "a close that fails after the write says the value may have been stored" {
+    for cell in new existing; do
+        # the folder's close, then the cell's
+        run_traced close:error=EIO:when=2 "$SETBYTE" 42
+        [ "$status" -eq 1 ] || { echo "$cell: status $status"; return 1; }
+        [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: Input/output error, after the value was written: it may have been stored" ] ||
+            { echo "$cell: $stderr"; return 1; }
+    done
 }
