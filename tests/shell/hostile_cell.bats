@@ -114,3 +114,30 @@ teardown() {
     [ "$ro_stderr" = "setbyte: value cell $SETBYTE_CELL: Read-only file system" ]
     [ "$status" -eq 33 ]
 }
+
+@test "a relative cell whose working directory was removed is in a directory that does not exist" {
+    mkdir "$BATS_TEST_TMPDIR/gone"
+    cd "$BATS_TEST_TMPDIR/gone"
+    rmdir "$BATS_TEST_TMPDIR/gone"
+    export SETBYTE_CELL=cell
+    expect_refused "is in a directory that does not exist"
+}
+
+@test "a message queue is a kernel file: none is made, and an existing one is refused" {
+    needs_root "to mount mqueue in a namespace of its own"
+    queues="$BATS_TEST_TMPDIR/mqueue"
+    mkdir "$queues"
+    # Each run in an IPC namespace of its own, with its own message queues.
+    in_queues() {
+        unshare --ipc --mount sh -c 'mount -t mqueue none "$0" && touch "$0/queue" && exec "$@"' \
+            "$queues" "$@"
+    }
+    in_queues true || skip "no private IPC and mount namespace here"
+    run_as=(in_queues)
+    export SETBYTE_CELL=$queues/queue
+    expect_refused "is on a kernel file system"
+    # a new cell, and what the folder holds then
+    run --separate-stderr in_queues sh -c 'SETBYTE_CELL=$0/cell "$1" 42; ls "$0"' "$queues" "$SETBYTE"
+    [ "$output" = queue ]
+    [ "$stderr" = "setbyte: value cell $queues/cell: is on a kernel file system" ]
+}
