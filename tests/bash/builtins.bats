@@ -106,18 +106,7 @@ expect_builtins_refuse() {
 }
 
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
-    make_own_shm
-    ln -s /dev/shm/elsewhere "$SHM/setbyte-$(id -u)"
-    run --separate-stderr with_own_shm bash --norc --noprofile -c '
-        enable -f "$0" setbyte getbyte
-        unset SETBYTE_CELL
-        setbyte 42; echo "setbyte $?"
-        SETBYTE_CELL= getbyte; echo "getbyte $?"' "$BUILTINS"
-    [ "$output" = "$(printf 'setbyte 1\ngetbyte 255')" ] || { echo "$output"; return 1; }
-    reason="is a symbolic link (set SETBYTE_CELL to name a cell of your own)"
-    [ "$stderr" = "$(printf '%s: value cell /dev/shm/setbyte-%s: %s\n' \
-        setbyte "$(id -u)" "$reason" getbyte "$(id -u)" "$reason")" ] || { echo "$stderr"; return 1; }
-    [ ! -e "$SHM/elsewhere" ]
+    check_planted_default_cell
 }
 
 @test "a temporary SETBYTE_CELL names the cell for one call, and so does one that is not exported" {
@@ -267,42 +256,15 @@ expect_builtins_refuse() {
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
 # running bash with the builtins loaded.
 load ../terminal/tmux
-ESC=$'\033'
-GREY_ON_BLACK="${ESC}[37m${ESC}[40m"
-REPORT="Error 6 at pgm-ctr: 356"
-
-# Runs the bash commands $1 in the terminal and waits until they are done.
-run_bash_in_terminal() {
-    local script="$BATS_TEST_TMPDIR/terminal.bash"
-    printf 'enable -f %q setbyte getbyte\nexport SETBYTE_CELL=%q\n%s\n' \
-        "$BUILTINS" "$SETBYTE_CELL" "$1" > "$script"
-    run_in_terminal "bash --norc --noprofile '$script'"
-}
 
 teardown() {
     stop_terminal
 }
 
 @test "on a terminal the report takes a row of its own, grey on black, cursor after it" {
-    setbyte 8
-    out=$BATS_TEST_TMPDIR/out
-    # as the terminal comes, and where a line feed does not return the carriage
-    for TERMINAL_STTY in "" -onlcr; do
-        run_bash_in_terminal "printf 'first row'; setbyte 99999 > '$out'; echo \$? >> '$out.status'"
-        [ "$(screen_row 0)" = "first row" ]
-        # (tmux shows no rendition after the last character of a row)
-        [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT" ] ||
-            { echo "stty ${TERMINAL_STTY:-as it comes}"; screen_row 1 | cat -v; return 1; }
-        [ "$(cursor)" = "23 1" ]
-        stop_terminal
-    done
-    [ ! -s "$out" ]
-    [ "$(cat "$out.status")" = "$(printf '0\n0')" ]
-    builtin_value; [ "$value" -eq 8 ]
+    check_report_row
 }
 
 @test "on a terminal what follows the report has the terminal's own colours" {
-    run_bash_in_terminal "setbyte 99999; printf after"
-    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] ||
-        { screen_row 1 | cat -v; return 1; }
+    check_colours_after_report
 }

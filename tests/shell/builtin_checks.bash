@@ -60,3 +60,62 @@ expect_hardened_shared_object() {
     grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$BUILD_DIR/CMakeCache.txt" || return 0
     nm -D "$object" | grep -q __stack_chk_fail || { echo "no stack protector"; return 1; }
 }
+
+# Checks that a default cell planted by someone else is refused with the way
+# out, as by the program (in a /dev/shm of the test's own).
+check_planted_default_cell() {
+    make_own_shm
+    ln -s /dev/shm/elsewhere "$SHM/setbyte-$(id -u)"
+    run --separate-stderr with_own_shm timeout 20 "${BUILTIN_SHELL[@]}" '
+        unset SETBYTE_CELL
+        setbyte 42; echo "setbyte $?"
+        SETBYTE_CELL= getbyte; echo "getbyte $?"'
+    [ "$output" = "$(printf 'setbyte 1\ngetbyte 255')" ] || { echo "$output"; return 1; }
+    reason="is a symbolic link (set SETBYTE_CELL to name a cell of your own)"
+    [ "$stderr" = "$(printf '%s: value cell /dev/shm/setbyte-%s: %s\n' \
+        setbyte "$(id -u)" "$reason" getbyte "$(id -u)" "$reason")" ] || { echo "$stderr"; return 1; }
+    [ ! -e "$SHM/elsewhere" ] || { echo "the planted link was followed"; return 1; }
+}
+
+# The terminal (tests/terminal/tmux.bash, which the suite loads): the report
+# as a person sees it when a builtin writes it.
+ESC=$'\033'
+GREY_ON_BLACK="${ESC}[37m${ESC}[40m"
+REPORT="Error 6 at pgm-ctr: 356"
+
+# Runs the commands $1 in the terminal, in a new shell with the builtins
+# loaded and this test's SETBYTE_CELL, and waits until they are done.
+run_builtins_in_terminal() {
+    local script="$BATS_TEST_TMPDIR/terminal.bash"
+    printf 'exec' > "$script"
+    printf ' %q' "${BUILTIN_SHELL[@]}" "export SETBYTE_CELL=$(printf %q "$SETBYTE_CELL"); $1" >> "$script"
+    run_in_terminal "bash '$script'"
+}
+
+# Checks that on a terminal the report takes a row of its own, grey on
+# black, with the cursor after it: as the terminal comes, and where a line
+# feed does not return the carriage.
+check_report_row() {
+    local out=$BATS_TEST_TMPDIR/out
+    "$SETBYTE" 8
+    for TERMINAL_STTY in "" -onlcr; do
+        run_builtins_in_terminal "printf 'first row'; setbyte 99999 > '$out'; echo \$? >> '$out.status'"
+        [ "$(screen_row 0)" = "first row" ] || { screen_row 0; return 1; }
+        # (tmux shows no rendition after the last character of a row)
+        [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT" ] ||
+            { echo "stty ${TERMINAL_STTY:-as it comes}"; screen_row 1 | cat -v; return 1; }
+        [ "$(cursor)" = "23 1" ] || { echo "cursor at $(cursor)"; return 1; }
+        stop_terminal
+    done
+    [ ! -s "$out" ] || { echo "the report went to standard output"; return 1; }
+    [ "$(cat "$out.status")" = "$(printf '0\n0')" ] || { cat "$out.status"; return 1; }
+    [ "$(cell_value)" -eq 8 ] || { echo "the cell changed"; return 1; }
+}
+
+# Checks that on a terminal what follows the report has the terminal's own
+# colours.
+check_colours_after_report() {
+    run_builtins_in_terminal "setbyte 99999; printf after"
+    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] ||
+        { screen_row 1 | cat -v; return 1; }
+}
