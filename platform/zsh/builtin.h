@@ -8,8 +8,8 @@ namespace zsh {
 
 // Runs the program once with `words` (the words after the builtin's name,
 // as zsh hands them to a builtin) as its command tail, and returns the exit
-// status that the program would have ended with. The shell is left as it
-// was found.
+// status that the program would have ended with. The words are decoded in
+// place; the shell is otherwise left as it was found.
 int run_program(char** words);
 
 }  // namespace zsh
