@@ -15,10 +15,6 @@ setup() {
     export SETBYTE_CELL="$dir/cell"
 }
 
-teardown() {
-    end_partners
-}
-
 # strace's options for the injections INJECTIONS (its inject= expressions,
 # separated by blanks), its trace going to $BATS_TEST_TMPDIR/trace.
 strace_with() { # INJECTIONS

@@ -77,6 +77,34 @@ each_refusal_case() {
     done < "$BATS_TEST_DIRNAME/../shell/refusal_cases.txt"
 }
 
+# Copies the programs, and the bash loadable where there is one, to a
+# folder of the test's own that every user can reach, in BASE (/tmp unless
+# given), and points SETBYTE, GETBYTE and BUILTINS at the copies: the build
+# tree may be in a home folder that only its owner may enter, or hidden by a
+# test's own mounts. end_test removes the folder.
+copy_programs_for_everyone() { # [BASE]
+    copies=$(mktemp -d "${1:-/tmp}/setbyte-test.XXXXXX")
+    chmod 755 "$copies"
+    cp "$SETBYTE" "$copies/setbyte"
+    cp "$GETBYTE" "$copies/getbyte"
+    SETBYTE=$copies/setbyte GETBYTE=$copies/getbyte
+    if [ -n "${BUILTINS:-}" ]; then
+        cp "$BUILTINS" "$copies/builtins"
+        BUILTINS=$copies/builtins
+    fi
+}
+
+# Ends what a test left running and removes what it made outside its own
+# folder, whatever its outcome.
+end_test() {
+    end_partners
+    [ -z "${copies:-}" ] || rm -rf "$copies"
+}
+
+teardown() {
+    end_test
+}
+
 # Starts a command in the background, as $partner, for at most a minute and
 # holding none of bats' descriptors; end_partners (in teardown) ends it
 # whatever the test's outcome.

@@ -31,10 +31,6 @@ victim_untouched() {
     [ "$(cat "$victim")" = "P" ] || { echo "$victim was changed"; return 1; }
 }
 
-teardown() {
-    end_partners
-}
-
 @test "every cell of the refusal table is refused by both programs, and left as it was" {
     each_refusal_case expect_refused
 }
@@ -63,6 +59,7 @@ teardown() {
 
 @test "a cell that the user may not write, or not read, is refused by the program that needs to" {
     make_own_shm   # a directory that the other user can reach
+    copy_programs_for_everyone
     export SETBYTE_CELL=/dev/shm/cell
     printf A > "$SHM/cell"
     chown "$OTHER_UID:$OTHER_UID" "$SHM/cell"
@@ -81,6 +78,7 @@ teardown() {
 
 @test "a default cell planted by another user is refused for its real reason, with a way out" {
     make_own_shm
+    copy_programs_for_everyone
     unset SETBYTE_CELL
     run_as=(with_own_shm "${AS_OTHER_USER[@]}")
     cell=/dev/shm/setbyte-$OTHER_UID

@@ -97,6 +97,7 @@ load helpers
 
 @test "without SETBYTE_CELL the cell is setbyte-UID in /dev/shm" {
     make_own_shm
+    copy_programs_for_everyone
     unset SETBYTE_CELL
     for uid in 0 "$OTHER_UID"; do
         as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
@@ -113,6 +114,7 @@ load helpers
     unset SETBYTE_CELL
     tmp="$BATS_TEST_TMPDIR/tmp"
     mkdir -m 1777 "$tmp"
+    copy_programs_for_everyone /var/tmp   # not under the /tmp mounted over
     # a /dev of its own whose shm is a plain file, and the test's own /tmp
     run unshare --mount --propagation private sh -c '
         mount -t tmpfs tmpfs /dev && : > /dev/shm && mount --bind "$0" /tmp &&
