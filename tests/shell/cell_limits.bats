@@ -59,3 +59,19 @@ without_proc() {
     done
     [ "$(cell_value)" -eq 43 ]
 }
+
+@test "a cell in a folder whose path is longer than a name may be is found as the kernel finds it" {
+    # Eight folders of 200 bytes, reached through a symbolic link and "..".
+    folder=$BATS_TEST_TMPDIR
+    for letter in a b c d e f g h; do
+        folder=$folder/$(printf "$letter%.0s" {1..200})
+    done
+    mkdir -p "$folder"
+    ln -s "${folder%/*/*/*/*/*}" "$BATS_TEST_TMPDIR/link"
+    last=${folder##*/}
+    export SETBYTE_CELL="$BATS_TEST_TMPDIR/link/${folder#"${folder%/*/*/*/*/*}"/}/../$last/cell"
+    [ "${#SETBYTE_CELL}" -gt 1000 ]
+    "$SETBYTE" 5
+    [ "$(cell_value)" -eq 5 ]
+    [ "$(byte_in "$folder/cell")" = 5 ]
+}
