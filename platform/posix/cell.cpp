@@ -289,9 +289,10 @@ struct NamedFile {
 };
 
 // Looks at the file under the cell's name. A kernel file is refused for that
-// reason (the files of some report a size of a page), whatever else it is;
-// a file on its directory's file system is on the directory's kind.
-// Returns 0 with `named` filled, or an errno.
+// reason (the files of some report a size of a page), whatever else it is.
+// A file on its directory's device is on the directory's file system; only
+// one mounted on its own is asked through a descriptor of its own. Returns
+// 0 with `named` filled, or an errno.
 int look_at_name(const CellDirectory& directory, NamedFile& named, CellStatus& verdict) {
     const int held = directory.held.get();
     if (directory.names_stay) {
@@ -426,8 +427,9 @@ int make_new_cell(int directory, const char* name, unsigned char value, uid_t us
     return 0;
 }
 
-// How making a cell ended, after the tries.
-CellStatus made_cell_status(int error, CellStatus verdict) {
+// How the open ended after its tries: `error` from the folder or the last
+// try to make a new cell (0: made), `verdict` a refusal by either.
+CellStatus status_after_tries(int error, CellStatus verdict) {
     if (!verdict.ok()) return verdict;
     switch (error) {
         case 0: return CellStatus::done();
@@ -464,7 +466,7 @@ CellStatus open_cell(CellLocation& location, Use use, unsigned char value, OpenC
         error = make_new_cell(directory.held.get(), directory.name, value, location.user(), verdict,
                               cell);
     } while (--tries && error == EEXIST);
-    return made_cell_status(error, verdict);
+    return status_after_tries(error, verdict);
 }
 
 // Closes the cell; `status` is how its use went, and becomes a failure if
