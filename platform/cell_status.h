@@ -17,7 +17,7 @@ enum class Refusal : unsigned char {
     kernel_file_system,
     saved_to_disk,
     replaced,                     // another file was put under the name as it was opened
-    open_to_others_without_proc,  // see posix/cell.cpp
+    open_to_others_without_proc,  // no /proc to open the very file looked at
     kept_changing,                // others made and removed it at every try
     system_error,                 // in the system's own words, for the code in CellStatus
     system_error_after_write,     // the same, when the new value may have been stored
