@@ -101,6 +101,14 @@ expect_builtins_refuse() {
     each_refusal_case expect_builtins_refuse
 }
 
+@test "a FIFO put under the name between the look and the open is never opened by the builtins" {
+    command -v strace >/dev/null || skip "needs strace (Debian: strace)"
+    needs_root "for strace to trace the shell"
+    expect_swapped_fifo_unopened \
+        "bash --norc --noprofile -c 'enable -f \"\$0\" setbyte getbyte; setbyte 42' \"\$BUILTINS\"" \
+        "bash --norc --noprofile -c 'enable -f \"\$0\" setbyte getbyte; getbyte' \"\$BUILTINS\""
+}
+
 @test "an error of the system reads in the same words from the builtins and the programs" {
     check_system_words
 }

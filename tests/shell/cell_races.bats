@@ -15,89 +15,13 @@ setup() {
     export SETBYTE_CELL="$dir/cell"
 }
 
-# strace's options for the injections INJECTIONS (its inject= expressions,
-# separated by blanks), its trace going to $BATS_TEST_TMPDIR/trace.
-strace_with() { # INJECTIONS
-    strace_command=(strace -f -qq -o "$BATS_TEST_TMPDIR/trace")
-    for injection in $1; do strace_command+=(-e "inject=$injection"); done
-}
-
-# Starts a program under strace with INJECTIONS, in the background as
-# $traced, its standard error in $BATS_TEST_TMPDIR/traced.err; end_traced
-# waits for it.
-start_traced() { # INJECTIONS PROGRAM ARGUMENTS...
-    strace_with "$1"
-    timeout 60 "${strace_command[@]}" -- "${@:2}" \
-        </dev/null >/dev/null 2>"$BATS_TEST_TMPDIR/traced.err" &
-    traced=$!
-    partners+=("$traced")
-}
-
-# Runs a program under strace with INJECTIONS, giving $status and $stderr.
-run_traced() { # INJECTIONS PROGRAM ARGUMENTS...
-    strace_with "$1"
-    run --separate-stderr timeout 20 "${strace_command[@]}" -- "${@:2}"
-}
-
-end_traced() {
-    status=0
-    wait "$traced" || status=$?
-    stderr=$(cat "$BATS_TEST_TMPDIR/traced.err")
-}
-
-# Waits until the traced program holds a descriptor of a file whose path
-# starts with PREFIX.
-wait_for_descriptor() { # PREFIX
-    local tracer program
-    for _ in $(seq 200); do
-        for tracer in $(pgrep -P "$traced"); do
-            for program in $(pgrep -P "$tracer"); do
-                ls -l "/proc/$program/fd" 2>/dev/null | grep -qF -- "-> $1" && return 0
-            done
-        done
-        sleep 0.05
-    done
-    echo "the program never held $1"
-    return 1
-}
-
 # The only names in the cells' folder, on one line.
 names_in_folder() {
     ls -A "$dir" | tr '\n' ' '
 }
 
 @test "a FIFO put under the name between the look and the open is never opened" {
-    # Folders in which others may swap names: open to all or to a group
-    # without the sticky bit, or another user's.
-    for folder in 'chmod 777 "$dir"' 'chmod 770 "$dir"' 'chown "$OTHER_UID" "$dir"'; do
-        eval "$folder"
-        # A reader waits at a FIFO for a writer, and a writer for a reader.
-        for side in reader writer; do
-            printf A > "$SETBYTE_CELL"
-            chmod 600 "$SETBYTE_CELL"
-            mkfifo -m 600 "$dir/fifo"
-            if [ "$side" = reader ]; then
-                start_partner cat "$dir/fifo"
-                program=("$SETBYTE" 42) stored=0
-            else
-                start_partner sh -c 'echo x > "$0"' "$dir/fifo"
-                program=("$GETBYTE") stored=65
-            fi
-            waiting=$partner
-            # held just after the look, until the name is the FIFO's
-            start_traced fstatfs:delay_exit=1000000 "${program[@]}"
-            wait_for_descriptor "$dir"
-            sleep 0.3  # into the look
-            mv -f "$dir/fifo" "$SETBYTE_CELL"
-            end_traced
-            still_waiting "$waiting" || { echo "$folder: the waiting $side was let through"; return 1; }
-            # the program used the file it looked at
-            [ "$status" -eq "$stored" ] || { echo "$folder: ${program[*]} ended with $status"; return 1; }
-            rm "$SETBYTE_CELL"
-        done
-        chown 0:0 "$dir"
-        chmod 755 "$dir"
-    done
+    expect_swapped_fifo_unopened '"$SETBYTE" 42' '"$GETBYTE"'
 }
 
 @test "a cell that changes between the look and the open is refused, and nothing is written" {

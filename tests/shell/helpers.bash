@@ -123,3 +123,94 @@ still_waiting() {
     sleep 0.2
     kill -0 "$1" 2>/dev/null
 }
+
+# Running a program under strace, which holds one of its system calls for as
+# long as a test needs, makes it fail, or kills the program there.
+
+# strace's options for the injections INJECTIONS (its inject= expressions,
+# separated by blanks), its trace going to $BATS_TEST_TMPDIR/trace.
+strace_with() { # INJECTIONS
+    strace_command=(strace -f -qq -o "$BATS_TEST_TMPDIR/trace")
+    for injection in $1; do strace_command+=(-e "inject=$injection"); done
+}
+
+# Starts a program under strace with INJECTIONS, in the background as
+# $traced, its standard error in $BATS_TEST_TMPDIR/traced.err; end_traced
+# waits for it.
+start_traced() { # INJECTIONS PROGRAM ARGUMENTS...
+    strace_with "$1"
+    timeout 60 "${strace_command[@]}" -- "${@:2}" \
+        </dev/null >/dev/null 2>"$BATS_TEST_TMPDIR/traced.err" &
+    traced=$!
+    partners+=("$traced")
+}
+
+# Runs a program under strace with INJECTIONS, giving $status and $stderr.
+run_traced() { # INJECTIONS PROGRAM ARGUMENTS...
+    strace_with "$1"
+    run --separate-stderr timeout 20 "${strace_command[@]}" -- "${@:2}"
+}
+
+end_traced() {
+    status=0
+    wait "$traced" || status=$?
+    stderr=$(cat "$BATS_TEST_TMPDIR/traced.err")
+}
+
+# Waits until the traced program holds a descriptor of a file whose path
+# starts with PREFIX.
+wait_for_descriptor() { # PREFIX
+    local tracer program
+    for _ in $(seq 200); do
+        for tracer in $(pgrep -P "$traced"); do
+            for program in $(pgrep -P "$tracer"); do
+                ls -l "/proc/$program/fd" 2>/dev/null | grep -qF -- "-> $1" && return 0
+            done
+        done
+        sleep 0.05
+    done
+    echo "the program never held $1"
+    return 1
+}
+
+# In each kind of folder in which others may swap names (open to all or to
+# a group without the sticky bit, or another user's), holds the command
+# STORE (which stores 42) or READ (which reads the cell), given as shell
+# words, just after its look at the cell, puts a FIFO with a waiting partner
+# under the cell's name then, and checks that the partner keeps waiting and
+# the command used the file it looked at. Needs root.
+expect_swapped_fifo_unopened() { # STORE READ
+    local folder side command expected
+    local swaps="$BATS_TEST_TMPDIR/swaps" cell="$BATS_TEST_TMPDIR/swaps/cell"
+    mkdir "$swaps"
+    for folder in 'chmod 777 "$swaps"' 'chmod 770 "$swaps"' 'chown "$OTHER_UID" "$swaps"'; do
+        eval "$folder"
+        # A reader waits at a FIFO for a writer, and a writer for a reader.
+        for side in reader writer; do
+            printf A > "$cell"
+            chmod 600 "$cell"
+            mkfifo -m 600 "$swaps/fifo"
+            if [ "$side" = reader ]; then
+                start_partner cat "$swaps/fifo"
+                eval "command=($1)"
+                expected=0
+            else
+                start_partner sh -c 'echo x > "$0"' "$swaps/fifo"
+                eval "command=($2)"
+                expected=65
+            fi
+            waiting=$partner
+            # held just after the look, until the name is the FIFO's
+            SETBYTE_CELL=$cell start_traced fstatfs:delay_exit=1000000 "${command[@]}"
+            wait_for_descriptor "$swaps"
+            sleep 0.3 # into the look
+            mv -f "$swaps/fifo" "$cell"
+            end_traced
+            still_waiting "$waiting" || { echo "$folder: the waiting $side was let through"; return 1; }
+            [ "$status" -eq "$expected" ] || { echo "$folder: ${command[*]}: $status $stderr"; return 1; }
+            rm "$cell"
+        done
+        chown 0:0 "$swaps"
+        chmod 755 "$swaps"
+    done
+}
