@@ -33,10 +33,9 @@ names_in_folder() {
             chmod 600 "$SETBYTE_CELL" "$dir/victim"
             expected=1 path=$SETBYTE
             [ "$program" = setbyte ] || expected=255 path=$GETBYTE
-            # held just after the look, which the folder is open for
-            start_traced newfstatat:delay_exit=1000000 "$path" 42
-            wait_for_descriptor "$dir"
-            sleep 0.3  # into the look
+            # held after the look, asking for the folder's file system
+            start_traced fstatfs:delay_enter=1000000 "$path" 42
+            wait_for_system_call fstatfs
             eval "$change"
             end_traced
             [ "$status" -eq "$expected" ] || { echo "$change: $program ended with $status"; return 1; }
@@ -55,8 +54,7 @@ CASES
 @test "a first store that fails removes nothing of another run's store" {
     # The first store's write waits, then fails; another store runs meanwhile.
     start_traced pwrite64:delay_enter=1000000:error=EFBIG "$SETBYTE" 42
-    wait_for_descriptor "$dir"
-    sleep 0.3  # into the write
+    wait_for_system_call failing
     "$SETBYTE" 9
     end_traced
     [ "$status" -eq 1 ]
@@ -92,11 +90,10 @@ CASES
 }
 
 @test "a first store that finds the cell made meanwhile stores into that cell, not over it" {
-    # how the new cell is made | what holds it before it is named
-    while IFS='|' read -r way injections; do
+    # how the new cell is made | what holds it before it is named, and where
+    while IFS='|' read -r way injections held; do
         start_traced "$injections" "$SETBYTE" 42
-        wait_for_descriptor "$dir"
-        sleep 0.3  # into the hold
+        wait_for_system_call "$held"
         "$SETBYTE" 9
         made=$(stat -c %i "$SETBYTE_CELL")
         end_traced
@@ -106,8 +103,8 @@ CASES
         [ "$(names_in_folder)" = "cell " ] || { echo "$way left: $(names_in_folder)"; return 1; }
         rm "$SETBYTE_CELL"
     done <<'CASES'
-an unnamed file|linkat:delay_enter=1000000
-a temporary name|openat:error=EOPNOTSUPP:when=2 renameat2:delay_enter=1000000
+an unnamed file|linkat:delay_enter=1000000|linkat
+a temporary name|openat:error=EOPNOTSUPP:when=2 renameat2:delay_enter=1000000|renameat2
 CASES
 }
 

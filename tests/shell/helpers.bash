@@ -157,19 +157,23 @@ end_traced() {
     stderr=$(cat "$BATS_TEST_TMPDIR/traced.err")
 }
 
-# Waits until the traced program holds a descriptor of a file whose path
-# starts with PREFIX.
-wait_for_descriptor() { # PREFIX
+# Waits until the traced program is in the system call NAME, as one that
+# strace holds on entry (delay_enter) is for as long as it holds it. One
+# that strace also makes fail (error=) is "failing": the kernel never sees it.
+wait_for_system_call() { # NAME
+    local -A numbers=([fstatfs]=138 [pwrite64]=18 [linkat]=265 [renameat2]=316 [failing]=-1)
     local tracer program
+    [ "$(uname -m)" = x86_64 ] || skip "knows x86-64's system call numbers only"
     for _ in $(seq 200); do
         for tracer in $(pgrep -P "$traced"); do
             for program in $(pgrep -P "$tracer"); do
-                ls -l "/proc/$program/fd" 2>/dev/null | grep -qF -- "-> $1" && return 0
+                [ "$(cut -d ' ' -f 1 "/proc/$program/syscall" 2>/dev/null)" = "${numbers[$1]}" ] &&
+                    return 0
             done
         done
         sleep 0.05
     done
-    echo "the program never held $1"
+    echo "the program never reached $1"
     return 1
 }
 
@@ -200,10 +204,10 @@ expect_swapped_fifo_unopened() { # STORE READ
                 expected=65
             fi
             waiting=$partner
-            # held just after the look, until the name is the FIFO's
-            SETBYTE_CELL=$cell start_traced fstatfs:delay_exit=1000000 "${command[@]}"
-            wait_for_descriptor "$swaps"
-            sleep 0.3 # into the look
+            # held after the look, asking for the file system, until the
+            # name is the FIFO's
+            SETBYTE_CELL=$cell start_traced fstatfs:delay_enter=1000000 "${command[@]}"
+            wait_for_system_call fstatfs
             mv -f "$swaps/fifo" "$cell"
             end_traced
             still_waiting "$waiting" || { echo "$folder: the waiting $side was let through"; return 1; }
