@@ -267,6 +267,7 @@ load ../terminal/tmux
 
 teardown() {
     stop_terminal
+    end_test
 }
 
 @test "on a terminal the report takes a row of its own, grey on black, cursor after it" {
