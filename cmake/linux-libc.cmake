@@ -11,15 +11,18 @@
 #   -DSETBYTE_LIBC=glibc  static glibc, or with -DSETBYTE_STATIC=OFF the
 #                         dynamic PIE that distributions may prefer
 #
-# Only the programs and the platform code they share change library; every
-# other target (the unit tests, say) stays on the system's own.
+# The choice is the target setbyte_libc, which the programs and the
+# platform code they share link, and SETBYTE_LIBC_LINKER_LANGUAGE, the
+# language whose driver links the programs. Every other target (the unit
+# tests, say) stays on the system's own C library.
 
 # Each function and datum in a section of its own, so that the link keeps
 # only what a program calls: setbyte carries no reading of the cell, nor
 # getbyte any writing. Measured 0 to 1% faster to start, and a few KiB
 # smaller; whatever the C library.
-set(setbyte_section_options -ffunction-sections -fdata-sections)
-set(setbyte_unused_sections_dropped -Wl,--gc-sections)
+add_library(setbyte_libc INTERFACE)
+target_compile_options(setbyte_libc INTERFACE -ffunction-sections -fdata-sections)
+target_link_options(setbyte_libc INTERFACE -Wl,--gc-sections)
 
 set(SETBYTE_LIBC musl CACHE STRING "C library of the Linux programs: musl or glibc")
 set_property(CACHE SETBYTE_LIBC PROPERTY STRINGS musl glibc)
@@ -107,38 +110,25 @@ if(SETBYTE_LIBC STREQUAL "musl")
   # slower to start. The code and the read-only data share one segment
   # (noseparate-code): one mapping and page fault fewer at every start,
   # 3 to 5% of it, for the few KiB of headers and constants that become
-  # executable.
-  function(setbyte_compile_with_libc target)
-    target_compile_options(${target} PRIVATE ${setbyte_section_options}
-        -specs=${SETBYTE_MUSL_SPECS} -isystem ${musl_kernel_headers})
-    # musl's headers have no _FORTIFY_SOURCE checks: not asked for.
-    set_property(TARGET ${target} PROPERTY SETBYTE_NO_FORTIFY ON)
-  endfunction()
-  function(setbyte_link_with_libc target)
-    setbyte_compile_with_libc(${target})
-    set_property(TARGET ${target} PROPERTY LINKER_LANGUAGE C)
-    target_link_options(${target} PRIVATE ${setbyte_unused_sections_dropped}
-        -specs=${SETBYTE_MUSL_SPECS} -static -Wl,-z,noseparate-code)
-  endfunction()
+  # executable. musl's headers have no _FORTIFY_SOURCE checks: not asked
+  # for.
+  target_compile_options(setbyte_libc INTERFACE
+      -specs=${SETBYTE_MUSL_SPECS} -isystem ${musl_kernel_headers})
+  target_link_options(setbyte_libc INTERFACE
+      -specs=${SETBYTE_MUSL_SPECS} -static -Wl,-z,noseparate-code)
+  set(SETBYTE_LIBC_LINKER_LANGUAGE C)
 
 elseif(SETBYTE_LIBC STREQUAL "glibc")
-  function(setbyte_compile_with_libc target)
-    target_compile_options(${target} PRIVATE ${setbyte_section_options})
-    if(NOT SETBYTE_STATIC)
-      set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE ON)
-    endif()
-  endfunction()
-  function(setbyte_link_with_libc target)
-    setbyte_compile_with_libc(${target})
-    target_link_options(${target} PRIVATE ${setbyte_unused_sections_dropped})
-    if(SETBYTE_STATIC)
-      # Static rather than static-pie: relocating a static-pie image at
-      # every start costs about 5% more.
-      target_link_options(${target} PRIVATE -static)
-    else()
-      target_link_options(${target} PRIVATE -pie)
-    endif()
-  endfunction()
+  target_link_libraries(setbyte_libc INTERFACE setbyte_fortify)
+  if(SETBYTE_STATIC)
+    # Static rather than static-pie: relocating a static-pie image at
+    # every start costs about 5% more.
+    target_link_options(setbyte_libc INTERFACE -static)
+  else()
+    set_property(TARGET setbyte_libc PROPERTY INTERFACE_POSITION_INDEPENDENT_CODE ON)
+    target_link_options(setbyte_libc INTERFACE -pie)
+  endif()
+  set(SETBYTE_LIBC_LINKER_LANGUAGE CXX)
 
 else()
   message(FATAL_ERROR "SETBYTE_LIBC=${SETBYTE_LIBC}: choose musl or glibc")

@@ -71,8 +71,9 @@ if(SETBYTE_STATIC)
                   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME}
                   COMPONENT package EXCLUDE_FROM_ALL)
 endif()
-# The bash loadable is installed by its own rule (DESTINATION lib/bash), so
-# the package takes it in with everything else that is installed.
+# The bash loadable and the zsh module are installed by their own rules
+# (lib/bash, and zsh's module folder), so the package takes them in with
+# everything else that is installed.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -85,7 +86,7 @@ later step of a shell script can branch on an earlier step's decision.
 
 Both programs cost no more than starting a program that does nothing, never
 wrap a number around, and refuse a cell that another user could have planted.
-The package also holds both as bash loadable builtins.]])
+The package also holds both as bash loadable builtins and as a zsh module.]])
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -16,7 +16,11 @@ enum class Refusal : unsigned char {
     missing_directory,
     kernel_file_system,
     saved_to_disk,
-    system_error,  // in the system's own words, for the code in CellStatus
+    replaced,                     // another file was put under the name as it was opened
+    open_to_others_without_proc,  // no /proc to open the very file looked at
+    kept_changing,                // others made and removed it at every try
+    system_error,                 // in the system's own words, for the code in CellStatus
+    system_error_after_write,     // the same, when the new value may have been stored
 };
 
 struct CellStatus {
@@ -36,6 +40,16 @@ struct CellStatus {
     static constexpr CellStatus refused(Refusal reason) { return {Kind::refused, reason, 0}; }
     static constexpr CellStatus refused_by_system(unsigned long error) {
         return {Kind::refused, Refusal::system_error, error};
+    }
+    // The system failed after the new value was written, when it may have
+    // been stored or not.
+    static constexpr CellStatus in_doubt(unsigned long error) {
+        return {Kind::refused, Refusal::system_error_after_write, error};
+    }
+
+    constexpr bool ok() const { return kind == Kind::done; }
+    constexpr bool is_system_error() const {
+        return reason == Refusal::system_error || reason == Refusal::system_error_after_write;
     }
 };
 

@@ -2,7 +2,7 @@
 //
 // The programs themselves are portable: they reach the command tail, the
 // value cell and the screen only through these functions, and end by
-// returning from program_main. Each target supplies one implementation of
+// returning their exit status from program_main. Each target supplies one implementation of
 // them (platform/posix/, platform/windows/, platform/dos/), chosen by the
 // build.
 #ifndef SETBYTE_PLATFORM_PLATFORM_H
@@ -17,18 +17,11 @@ namespace platform {
 // messages (a refused value cell, for instance).
 extern const char program_name[];
 
-// How a run of the program ends. The platform turns it into the end of the
-// process, or of the shell builtin that runs the program.
-struct ProgramEnd {
-    unsigned char exit_status;
-    // The start check failed: the system may lack the usual way to end a
-    // process, so it ends through the oldest one, with exit status 0.
-    bool start_check_failed;
-};
-
 // Defined by each program: its body, run once by the platform's start-up
-// code when the services below are ready to use.
-ProgramEnd program_main();
+// code when the services below are ready to use. Returns the exit status,
+// which the platform turns into the end of the process, or of the shell
+// builtin that runs the program.
+unsigned char program_main();
 
 // Hands out the command tail, the text that follows the program name, one
 // byte at a time and unchanged. Returns false once the tail is used up.
@@ -42,14 +35,6 @@ CellStatus store_cell(unsigned char value);
 // never written is missing or reads as whatever the platform keeps there
 // at first. When the cell is refused the user has been told why.
 CellStatus read_cell(unsigned char& value);
-
-// Whether the operating system is recent enough for the programs, and
-// whether the program got all the memory it needs.
-bool system_is_new_enough();
-bool memory_suffices();
-
-// Writes a start-up message to the standard output, with no line end.
-void write_standard_output(Text message);
 
 // Shows a run-time error report on the user's screen, on a row of its own
 // starting at the first column, in the report colours. Standard output is

@@ -1,5 +1,6 @@
 #include "refusal.h"
 
+#include "cell_setting_name.h"
 #include "platform.h"
 
 namespace platform {
@@ -18,7 +19,12 @@ Text reason_words(Refusal reason) {
         case Refusal::missing_directory: return literal("is in a directory that does not exist");
         case Refusal::kernel_file_system: return literal("is on a kernel file system");
         case Refusal::saved_to_disk: return literal("is a registry key that is saved to disk");
-        case Refusal::system_error: break;
+        case Refusal::replaced: return literal("was replaced by another file as it was opened");
+        case Refusal::open_to_others_without_proc:
+            return literal("is in a directory that others may write, and /proc is not mounted");
+        case Refusal::kept_changing: return literal("was made and removed by others at every try");
+        case Refusal::system_error:
+        case Refusal::system_error_after_write: break;
     }
     return literal("cannot be used");
 }
@@ -40,16 +46,64 @@ private:
     unsigned length_ = 0;
 };
 
-// C0 controls, DEL, and the C1 controls as UTF-8 encodes them (C2 80 to
-// C2 9F), which terminals also act on.
-unsigned control_length(Text name, unsigned at) {
-    const auto byte = static_cast<unsigned char>(name.bytes[at]);
-    if (byte < 0x20 || byte == 0x7F) return 1;
-    if (byte == 0xC2 && at + 1 < name.length) {
-        const auto next = static_cast<unsigned char>(name.bytes[at + 1]);
-        if (next >= 0x80 && next <= 0x9F) return 2;
+unsigned char byte_at(Text name, unsigned at) { return static_cast<unsigned char>(name.bytes[at]); }
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0 where none
+// starts there.
+unsigned utf8_length(Text name, unsigned at) {
+    const unsigned char lead = byte_at(name, at);
+    unsigned length;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    else
+        return 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+    if (name.length - at < length) return 0;
+    for (unsigned i = 1; i < length; ++i) {
+        const unsigned char next = byte_at(name, at + i);
+        if (next < low || next > high) return 0;
+        low = 0x80;
+        high = 0xBF;
     }
-    return 0;
+    return length;
+}
+
+// Whether the character encoded at `at` in `length` bytes is one that
+// terminals act on or that reorders the text around it: a C1 control
+// (U+0080 to U+009F) or a bidirectional embedding, override or isolate
+// (U+202A to U+202E, U+2066 to U+2069).
+bool is_hidden_control(Text name, unsigned at, unsigned length) {
+    const unsigned char second = byte_at(name, at + 1);
+    if (length == 2) return byte_at(name, at) == 0xC2 && second <= 0x9F;
+    if (length != 3 || byte_at(name, at) != 0xE2) return false;
+    const unsigned char third = byte_at(name, at + 2);
+    return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+           (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
+// The next character of the name at `at`: how many bytes it takes, and
+// whether they are shown escaped. C0 controls and DEL are; so is a byte
+// 0x80 to 0x9F outside a UTF-8 sequence, a C1 control to a terminal that
+// reads single bytes. Other bytes outside a sequence are shown as they are.
+struct NameCharacter {
+    unsigned length;
+    bool escaped;
+};
+
+NameCharacter character_at(Text name, unsigned at) {
+    const unsigned char byte = byte_at(name, at);
+    if (byte < 0x80) return {1, byte < 0x20 || byte == 0x7F};
+    const unsigned length = utf8_length(name, at);
+    if (length == 0) return {1, byte <= 0x9F};
+    return {length, is_hidden_control(name, at, length)};
 }
 
 void put_escaped(unsigned char byte, LineWriter& line) {
@@ -66,17 +120,17 @@ constexpr Text cut_short = literal("...");
 
 void put_name(Text name, LineWriter& line) {
     for (unsigned at = 0; at < name.length;) {
-        const unsigned control = control_length(name, at);
-        const unsigned width = control == 0 ? 1 : 4 * control;
+        const NameCharacter character = character_at(name, at);
+        const unsigned width = character.escaped ? 4 * character.length : character.length;
         if (!line.fits(width + room_after_name)) {
             line.put(cut_short);
             return;
         }
-        if (control == 0) {
-            line.put(name.bytes[at++]);
-        } else {
-            for (unsigned i = 0; i < control; ++i)
-                put_escaped(static_cast<unsigned char>(name.bytes[at++]), line);
+        for (const unsigned end = at + character.length; at < end; ++at) {
+            if (character.escaped)
+                put_escaped(byte_at(name, at), line);
+            else
+                line.put(name.bytes[at]);
         }
     }
 }
@@ -90,16 +144,21 @@ unsigned compose_refusal(CellName cell, CellStatus status, Text system_words,
     line.put(literal(": value cell "));
     put_name(cell.name, line);
     line.put(literal(": "));
-    line.put(status.reason == Refusal::system_error ? system_words : reason_words(status.reason));
-    if (cell.is_default) line.put(literal(" (set SETBYTE_CELL to name a cell of your own)"));
+    line.put(status.is_system_error() ? system_words : reason_words(status.reason));
+    if (status.reason == Refusal::system_error_after_write)
+        line.put(literal(", after the value was written: it may have been stored"));
+    if (cell.is_default) {
+        line.put(literal(" (set "));
+        line.put(literal(cell_setting_name));
+        line.put(literal(" to name a cell of your own)"));
+    }
     return line.length();
 }
 
 CellStatus tell_refusal(CellName cell, CellStatus status) {
     char words[256];
-    const Text system_words = status.reason == Refusal::system_error
-                                  ? system_error_words(status.system_error, words)
-                                  : literal("");
+    const Text system_words =
+        status.is_system_error() ? system_error_words(status.system_error, words) : literal("");
     char line[max_refusal_length];
     write_error_line(Text{line, compose_refusal(cell, status, system_words, line)});
     return status;

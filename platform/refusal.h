@@ -22,7 +22,8 @@ struct CellName {
 CellStatus tell_refusal(CellName cell, CellStatus status);
 
 // The longest message; a longer cell name is cut short, ending in "...".
-constexpr unsigned max_refusal_length = 4096;
+// The line is composed on the stack, which may be as small as 8 KiB.
+constexpr unsigned max_refusal_length = 1024;
 
 // Composes the message of tell_refusal into `line`; returns its length.
 // `system_words` is what the system says of status.system_error.

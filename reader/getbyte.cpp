@@ -21,8 +21,8 @@ unsigned char exit_status_for(platform::CellStatus read, unsigned char value) {
 
 const char platform::program_name[] = "getbyte";
 
-platform::ProgramEnd platform::program_main() {
+unsigned char platform::program_main() {
     unsigned char value;
     const platform::CellStatus read = platform::read_cell(value);
-    return {exit_status_for(read, value), false};
+    return exit_status_for(read, value);
 }

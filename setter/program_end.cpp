@@ -38,23 +38,11 @@ void compose_error_report(RunTimeError error, ErrorReport& report) {
     }
 }
 
-bool pass_start_check() {
-    platform::Text refusal;
-    if (!platform::system_is_new_enough())
-        refusal = platform::literal("Requires DOS 2/3.XX");
-    else if (!platform::memory_suffices())
-        refusal = platform::literal("Program too big");
-    else
-        return true;
-    platform::write_standard_output(refusal);
-    return false;
-}
-
-platform::ProgramEnd end_with_run_time_error(RunTimeError error) {
+unsigned char end_with_run_time_error(RunTimeError error) {
     ErrorReport report;
     compose_error_report(error, report);
     platform::show_error_report(platform::Text{report.text, report.length});
-    return normal_end;
+    return normal_status;
 }
 
 }  // namespace setter

@@ -1,5 +1,5 @@
-// How setbyte starts and ends: the start check, the normal end, and the
-// run-time error that ends it with a report.
+// How setbyte ends: the normal end, and the run-time error that ends it
+// with a report.
 #ifndef SETBYTE_SETTER_PROGRAM_END_H
 #define SETBYTE_SETTER_PROGRAM_END_H
 
@@ -30,15 +30,10 @@ struct ErrorReport {
 void compose_error_report(RunTimeError error, ErrorReport& report);
 
 // Every end of setbyte but a refused cell has exit code 0.
-constexpr platform::ProgramEnd normal_end{0, false};
-constexpr platform::ProgramEnd start_check_end{0, true};
-
-// Whether the system is new enough and the program has the memory it needs;
-// when not, writes why, and the program ends with start_check_end.
-bool pass_start_check();
+constexpr unsigned char normal_status = 0;
 
 // Shows the report of `error`; the program then ends normally.
-platform::ProgramEnd end_with_run_time_error(RunTimeError error);
+unsigned char end_with_run_time_error(RunTimeError error);
 
 }  // namespace setter
 

@@ -16,28 +16,26 @@ constexpr short largest_storable = 255;
 constexpr int32_t conversion_check_location = 356;
 
 // The store was refused, a failure that must not pass for success.
-constexpr platform::ProgramEnd store_refused_end{1, false};
+constexpr unsigned char store_refused_status = 1;
 
 }  // namespace
 
 const char platform::program_name[] = "setbyte";
 
-platform::ProgramEnd platform::program_main() {
-    if (!setter::pass_start_check()) return setter::start_check_end;
-
+unsigned char platform::program_main() {
     setter::TailBuffer tail;
     setter::read_command_tail(tail);
     setter::DigitString digits;
     setter::collect_digits(tail, digits);
-    if (digits.length == 0) return setter::normal_end;
+    if (digits.length == 0) return setter::normal_status;
 
     const setter::Conversion conversion = setter::convert_decimal(digits);
     if (conversion.error != 0)
         return setter::end_with_run_time_error({conversion.error, conversion_check_location});
-    if (conversion.value > largest_storable) return setter::normal_end;
+    if (conversion.value > largest_storable) return setter::normal_status;
 
     const platform::CellStatus store =
         platform::store_cell(static_cast<unsigned char>(conversion.value));
-    if (store.kind == platform::CellStatus::Kind::refused) return store_refused_end;
-    return setter::normal_end;
+    if (store.kind == platform::CellStatus::Kind::refused) return store_refused_status;
+    return setter::normal_status;
 }

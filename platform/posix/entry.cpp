@@ -1,38 +1,13 @@
-// Process start and end on POSIX systems, and the command tail: the
-// program's arguments joined in order with one blank between them.
+// Process start and end on POSIX systems.
 #include <signal.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "cell_setting.h"
+#include "cell_setting_name.h"
 #include "platform.h"
+#include "word_tail.h"
 
-namespace {
-
-// The arguments not yet handed out, and the next byte of the current one.
-char** pending_arguments;
-const char* next_byte;
-
-}  // namespace
-
-bool platform::next_tail_byte(unsigned char& byte) {
-    if (next_byte == nullptr) return false;
-    if (*next_byte != '\0') {
-        byte = static_cast<unsigned char>(*next_byte++);
-        return true;
-    }
-    next_byte = *pending_arguments;
-    if (next_byte == nullptr) return false;
-    ++pending_arguments;
-    byte = ' ';
-    return true;
-}
-
-// A POSIX system is always recent enough, and memory is handed out on use.
-bool platform::system_is_new_enough() { return true; }
-bool platform::memory_suffices() { return true; }
-
-const char* posix::cell_setting() { return getenv("SETBYTE_CELL"); }
+const char* posix::cell_setting() { return getenv(platform::cell_setting_name); }
 
 namespace {
 
@@ -54,9 +29,6 @@ void keep_write_failures_from_signalling() {
 
 int main(int argc, char** argv) {
     keep_write_failures_from_signalling();
-    if (argc > 1) {
-        next_byte = argv[1];
-        pending_arguments = argv + 2;
-    }
-    return platform::program_main().exit_status;
+    posix::start_word_tail(argc > 0 ? argv + 1 : argv);
+    return platform::program_main();
 }

@@ -1,6 +1,5 @@
-// Text for the user: start-up messages on standard output, the error
-// report and the refusal of a cell on standard error.
-#include <string.h>
+// Text for the user: the error report and the refusal of a cell, on
+// standard error.
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -20,10 +19,6 @@ void write_pieces(int descriptor, const iovec (&pieces)[Count]) {
 
 }  // namespace
 
-void platform::write_standard_output(Text message) {
-    write_pieces(STDOUT_FILENO, {piece(message)});
-}
-
 // On a terminal the report starts a row of its own (CR LF, even in column
 // 1), in light grey on black, and the rendition is reset after it so that
 // later output keeps its own colours; the cursor stays after the report.
@@ -39,9 +34,4 @@ void platform::show_error_report(Text report) {
 
 void platform::write_error_line(Text line) {
     write_pieces(STDERR_FILENO, {piece(line), piece(literal("\n"))});
-}
-
-platform::Text platform::system_error_words(unsigned long error, char (&)[256]) {
-    const char* words = strerror(static_cast<int>(error));
-    return Text{words, static_cast<unsigned>(strlen(words))};
 }

@@ -3,6 +3,7 @@
 // restarts; SETBYTE_CELL names a one-byte file to use instead.
 #include <windows.h>
 
+#include "cell_setting_name.h"
 #include "platform.h"
 #include "refusal.h"
 
@@ -16,11 +17,23 @@ constexpr wchar_t cell_value[] = L"cell";
 constexpr platform::CellName registry_cell{
     platform::literal("HKEY_CURRENT_USER\\Software\\setbyte"), true};
 
+// The setting's name in the wide characters that Windows asks for.
+struct WideName {
+    wchar_t characters[sizeof platform::cell_setting_name];
+};
+constexpr WideName widened(const char (&name)[sizeof platform::cell_setting_name]) {
+    WideName wide{};
+    for (unsigned i = 0; i < sizeof name; ++i) wide.characters[i] = static_cast<wchar_t>(name[i]);
+    return wide;
+}
+constexpr WideName cell_setting_wide_name = widened(platform::cell_setting_name);
+
 // SETBYTE_CELL, when it is set and not empty.
 class CellFile {
 public:
     CellFile() {
-        const DWORD length = GetEnvironmentVariableW(L"SETBYTE_CELL", path_, path_size);
+        const DWORD length =
+            GetEnvironmentVariableW(cell_setting_wide_name.characters, path_, path_size);
         chosen_ = length > 0 && length < path_size;
     }
     bool chosen() const { return chosen_; }
@@ -149,6 +162,12 @@ CellStatus refuse_registry(CellStatus status) {
     return platform::tell_refusal(registry_cell, status);
 }
 
+// A registry function's failure: its status is a system error code, which
+// the registry functions return as a signed LSTATUS.
+CellStatus registry_failure(LSTATUS status) {
+    return CellStatus::refused_by_system(static_cast<DWORD>(status));
+}
+
 // Whether an existing cell key is volatile. A key that is saved to disk (one
 // made by `reg add`, say) would keep the cell past a restart. Only a saved
 // key may have a saved child, so one is asked for: a volatile key refuses it
@@ -160,7 +179,7 @@ CellStatus check_volatile(HKEY key) {
     const LSTATUS status = RegCreateKeyExW(key, probe_name, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                            KEY_QUERY_VALUE, nullptr, &probe, &disposition);
     if (status == ERROR_CHILD_MUST_BE_VOLATILE) return CellStatus::done();
-    if (status != ERROR_SUCCESS) return CellStatus::refused_by_system(status);
+    if (status != ERROR_SUCCESS) return registry_failure(status);
     RegCloseKey(probe);
     if (disposition == REG_CREATED_NEW_KEY) RegDeleteKeyW(key, probe_name);
     return CellStatus::refused(Refusal::saved_to_disk);
@@ -174,11 +193,11 @@ CellStatus store_in_registry(unsigned char value) {
     LSTATUS status =
         RegCreateKeyExW(HKEY_CURRENT_USER, cell_key, 0, nullptr, REG_OPTION_VOLATILE,
                         KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, &key, &disposition);
-    if (status != ERROR_SUCCESS) return refuse_registry(CellStatus::refused_by_system(status));
+    if (status != ERROR_SUCCESS) return refuse_registry(registry_failure(status));
     CellStatus cell = disposition == REG_CREATED_NEW_KEY ? CellStatus::done() : check_volatile(key);
     if (cell.kind == CellStatus::Kind::done) {
         status = RegSetValueExW(key, cell_value, 0, REG_BINARY, &value, 1);
-        if (status != ERROR_SUCCESS) cell = CellStatus::refused_by_system(status);
+        if (status != ERROR_SUCCESS) cell = registry_failure(status);
     }
     RegCloseKey(key);
     return cell.kind == CellStatus::Kind::done ? cell : refuse_registry(cell);
@@ -190,7 +209,7 @@ CellStatus read_from_registry(unsigned char& value) {
     LSTATUS status =
         RegOpenKeyExW(HKEY_CURRENT_USER, cell_key, 0, KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY, &key);
     if (status == ERROR_FILE_NOT_FOUND) return CellStatus::missing();
-    if (status != ERROR_SUCCESS) return refuse_registry(CellStatus::refused_by_system(status));
+    if (status != ERROR_SUCCESS) return refuse_registry(registry_failure(status));
     CellStatus cell = check_volatile(key);
     if (cell.kind == CellStatus::Kind::done) {
         DWORD size = 1;
@@ -200,7 +219,7 @@ CellStatus read_from_registry(unsigned char& value) {
         else if (status == ERROR_MORE_DATA)
             cell = CellStatus::refused(Refusal::longer_than_one_byte);
         else if (status != ERROR_SUCCESS)
-            cell = CellStatus::refused_by_system(status);
+            cell = registry_failure(status);
     }
     RegCloseKey(key);
     return cell.kind == CellStatus::Kind::refused ? refuse_registry(cell) : cell;

@@ -34,12 +34,7 @@ bool platform::next_tail_byte(unsigned char& byte) {
     return true;
 }
 
-// Every Windows that runs this program is recent enough, and memory is
-// handed out on use.
-bool platform::system_is_new_enough() { return true; }
-bool platform::memory_suffices() { return true; }
-
 int main() {
     next_character = after_program_name(GetCommandLineW());
-    ExitProcess(platform::program_main().exit_status);
+    ExitProcess(platform::program_main());
 }

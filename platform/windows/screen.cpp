@@ -1,5 +1,4 @@
-// Text for the user: start-up messages on standard output, the error
-// report on standard error.
+// Text for the user: the error report, on standard error.
 #include <windows.h>
 
 #include "output.h"
@@ -10,10 +9,6 @@ namespace {
 constexpr WORD light_grey_on_black = 0x07;
 
 }  // namespace
-
-void platform::write_standard_output(Text message) {
-    windows_output::write_ascii(GetStdHandle(STD_OUTPUT_HANDLE), message.bytes, message.length);
-}
 
 // On a console the report starts a row of its own in light grey on black,
 // and the console's own colours come back after it; the cursor stays after

@@ -34,10 +34,13 @@ load helpers
     setbyte 200
     setbyte "${padding}7" 8   # the 8 is byte 129
     builtin_value; [ "$value" -eq 7 ]
-    # The 2 is byte 129 and left over; a call without words must not see it
-    # (in a shell of its own, where nothing reuses the freed words at once).
-    run in_bash 'setbyte "$1"; getbyte; echo $?; setbyte; getbyte; echo $?' "${padding}x42"
-    [ "$output" = "$(printf '4\n4')" ] || { echo "$output"; return 1; }
+    # Byte 129 is left over, the rest of a word or a word of its own; a call
+    # without words must not see it (in a shell of its own, where nothing
+    # reuses the freed words at once).
+    run in_bash 'for tail in "$1" "$2 6"; do
+            eval "setbyte $tail"; getbyte; echo $?; setbyte; getbyte; echo $?
+        done' "${padding}x42" "${padding}x5"
+    [ "$output" = "$(printf '%s\n' 4 4 5 5)" ] || { echo "$output"; return 1; }
     setbyte "$(printf ' %.0s' {1..300})" 42
     builtin_value; [ "$value" -eq 42 ]
 }
@@ -76,56 +79,42 @@ load helpers
     builtin_value; [ "$value" -eq 9 ]
 }
 
+# Checks that both builtins refuse the cell for `reason` with the programs'
+# own line and status, and without output.
+expect_builtins_refuse() {
+    local reason=$1 program expected status program_file
+    for program in setbyte getbyte; do
+        expected=1 program_file=$SETBYTE
+        [ "$program" = setbyte ] || expected=255 program_file=$GETBYTE
+        status=0
+        "$program" 42 >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
+        [ "$status" -eq "$expected" ] || { echo "$program returned $status"; return 1; }
+        [ "$(cat "$BATS_TEST_TMPDIR/err")" = "$program: value cell $SETBYTE_CELL: $reason" ] ||
+            { echo "$program: $(cat "$BATS_TEST_TMPDIR/err")"; return 1; }
+        [ ! -s "$BATS_TEST_TMPDIR/out" ] || { echo "$program wrote output"; return 1; }
+        run --separate-stderr timeout 5 "$program_file" 42
+        [ "$stderr" = "$(cat "$BATS_TEST_TMPDIR/err")" ] || { echo "the program says $stderr"; return 1; }
+    done
+}
+
 @test "a hostile cell is refused with the programs' own one-line message and status" {
-    victim="$BATS_TEST_TMPDIR/victim"
-    cell=$SETBYTE_CELL
-    # how the cell is prepared | why it is refused
-    while IFS='|' read -r prepare reason; do
-        rm -rf "$cell" "$BATS_TEST_TMPDIR/missing"
-        printf 'P' > "$victim"; chmod 600 "$victim"   # one byte, as a cell may be
-        export SETBYTE_CELL=$cell
-        eval "$prepare"
-        for program in setbyte getbyte; do
-            expected=1; [ "$program" = setbyte ] || expected=255
-            status=0
-            "$program" 42 >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
-            [ "$status" -eq "$expected" ] || { echo "$prepare: $program returned $status"; return 1; }
-            [ "$(cat "$BATS_TEST_TMPDIR/err")" = "$program: value cell $SETBYTE_CELL: $reason" ] ||
-                { echo "$prepare: $(cat "$BATS_TEST_TMPDIR/err")"; return 1; }
-            [ ! -s "$BATS_TEST_TMPDIR/out" ]
-            program_file=$SETBYTE; [ "$program" = setbyte ] || program_file=$GETBYTE
-            run --separate-stderr timeout 5 "$program_file" 42
-            [ "$stderr" = "$(cat "$BATS_TEST_TMPDIR/err")" ] || { echo "the program says $stderr"; return 1; }
-        done
-        [ "$(cat "$victim")" = P ] || { echo "$prepare: victim changed"; return 1; }
-    done <<'CASES'
-ln -s "$victim" "$cell"|is a symbolic link
-ln -s "$BATS_TEST_TMPDIR/planted" "$cell"|is a symbolic link
-ln "$victim" "$cell"|has more than one link
-cp -p "$victim" "$cell"; chmod 620 "$cell"|is writable by group or others
-printf AB > "$cell"; chmod 600 "$cell"|is longer than one byte
-SETBYTE_CELL=/dev/null|is not a regular file
-mkfifo -m 600 "$cell"|is not a regular file
-mkdir "$cell"|is not a regular file
-SETBYTE_CELL="$BATS_TEST_TMPDIR/missing/cell"|is in a directory that does not exist
-CASES
-    [ ! -e "$BATS_TEST_TMPDIR/planted" ]
-    [ ! -e "$BATS_TEST_TMPDIR/missing" ]
+    each_refusal_case expect_builtins_refuse
+}
+
+@test "a FIFO put under the name between the look and the open is never opened by the builtins" {
+    command -v strace >/dev/null || skip "needs strace (Debian: strace)"
+    needs_root "for strace to trace the shell"
+    expect_swapped_fifo_unopened \
+        "bash --norc --noprofile -c 'enable -f \"\$0\" setbyte getbyte; setbyte 42' \"\$BUILTINS\"" \
+        "bash --norc --noprofile -c 'enable -f \"\$0\" setbyte getbyte; getbyte' \"\$BUILTINS\""
+}
+
+@test "an error of the system reads in the same words from the builtins and the programs" {
+    check_system_words
 }
 
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
-    make_own_shm
-    ln -s /dev/shm/elsewhere "$SHM/setbyte-$(id -u)"
-    run --separate-stderr with_own_shm bash --norc --noprofile -c '
-        enable -f "$0" setbyte getbyte
-        unset SETBYTE_CELL
-        setbyte 42; echo "setbyte $?"
-        SETBYTE_CELL= getbyte; echo "getbyte $?"' "$BUILTINS"
-    [ "$output" = "$(printf 'setbyte 1\ngetbyte 255')" ] || { echo "$output"; return 1; }
-    reason="is a symbolic link (set SETBYTE_CELL to name a cell of your own)"
-    [ "$stderr" = "$(printf '%s: value cell /dev/shm/setbyte-%s: %s\n' \
-        setbyte "$(id -u)" "$reason" getbyte "$(id -u)" "$reason")" ] || { echo "$stderr"; return 1; }
-    [ ! -e "$SHM/elsewhere" ]
+    check_planted_default_cell
 }
 
 @test "a temporary SETBYTE_CELL names the cell for one call, and so does one that is not exported" {
@@ -167,9 +156,17 @@ CASES
         SETBYTE_CELL=$1/new setbyte 5 2>&5; status=$?
         ulimit -S -f "$file_size_limit"
         echo "size limit $status"
-        exec 5>&-; wait $!' "$BATS_TEST_TMPDIR"
+        exec 5>&-; wait $!
+        # standard error a file that has reached a limit the cell is within
+        head -c 2048 /dev/zero > "$1/full"
+        ulimit -S -f 1
+        setbyte 99999 2>>"$1/full"; echo "report past the limit $?"
+        SETBYTE_CELL=$1/missing/cell setbyte 5 2>>"$1/full"; echo "refusal past the limit $?"
+        setbyte 7; getbyte; echo "cell within the limit $?"' "$BATS_TEST_TMPDIR"
     [ "$status" -eq 0 ]
-    [ "$output" = "$(printf 'broken pipe 0\nsize limit 1')" ] || { echo "$output"; return 1; }
+    [ "$output" = "$(printf '%s\n' 'broken pipe 0' 'size limit 1' 'report past the limit 0' \
+        'refusal past the limit 1' 'cell within the limit 7')" ] || { echo "$output"; return 1; }
+    [ "$(stat -c %s "$BATS_TEST_TMPDIR/full")" -eq 2048 ]
     [ "$stderr" = "setbyte: value cell $BATS_TEST_TMPDIR/new: File too large" ]
 }
 
@@ -233,25 +230,28 @@ CASES
     loadable="$prefix/lib/bash/setbyte"
     run bash --norc -c 'enable -f "$0" setbyte getbyte && setbyte 31 && getbyte' "$loadable"
     [ "$status" -eq 31 ]
-    [ "$(nm -D --defined-only "$loadable" | awk '{ print $3 }' | sort | tr '\n' ' ')" = \
-        "getbyte_struct setbyte_struct " ]
-    dynamic=$(readelf -dW "$loadable")
-    [[ "$dynamic" == *BIND_NOW* ]]
-    [ "$(grep NEEDED <<<"$dynamic" | grep -o '\[.*\]')" = "[libc.so.6]" ]
-    headers=$(readelf -lW "$loadable")
-    [[ "$headers" == *GNU_RELRO* ]]
-    grep -q 'GNU_STACK.* RW ' <<<"$headers"
-    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$BUILD_DIR/CMakeCache.txt" || return 0
-    nm -D "$loadable" | grep -q __stack_chk_fail
+    expect_hardened_shared_object "$loadable" "getbyte_struct setbyte_struct "
 }
 
-@test "installed under /usr it goes to /usr/lib/bash, not to the multiarch library folder" {
+@test "built with link-time optimisation and installed under /usr, it goes to /usr/lib/bash and works" {
     tree="$BATS_TEST_TMPDIR/build"
     cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DSETBYTE_TESTS=OFF \
-        >/dev/null
-    cmake --build "$tree" --target bash_builtins >/dev/null
+        -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
+    cmake --build "$tree" -j 4 --target bash_builtins >/dev/null
     DESTDIR="$BATS_TEST_TMPDIR/root" cmake -P "$tree/platform/bash/cmake_install.cmake" >/dev/null
     [ "$(cd "$BATS_TEST_TMPDIR/root" && find . -type f)" = ./usr/lib/bash/setbyte ]
+    run bash --norc -c 'enable -f "$0" setbyte getbyte && setbyte 31 && getbyte' \
+        "$BATS_TEST_TMPDIR/root/usr/lib/bash/setbyte"
+    [ "$status" -eq 31 ]
+}
+
+@test "where the compiler's own flags keep the builtins from linking, configuring says so" {
+    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DSETBYTE_TESTS=OFF \
+        -DCMAKE_CXX_FLAGS=-flto
+    [ "$status" -eq 0 ]
+    [[ "$output" == *"two builtins do not link into one shared object with these compiler flags"* ]]
+    run cmake --build "$BATS_TEST_TMPDIR/build" --target help
+    [[ "$output" == *" setbyte"* && "$output" != *bash_builtins* ]]
 }
 
 @test "the Debian package puts the loadable where Debian keeps bash's own" {
@@ -263,46 +263,17 @@ CASES
 
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
 # running bash with the builtins loaded.
-ESC=$'\033'
-GREY_ON_BLACK="${ESC}[37m${ESC}[40m"
-REPORT="Error 6 at pgm-ctr: 356"
-
-# Runs the bash commands $1 in the terminal and waits until they are done.
-run_in_terminal() {
-    socket="$BATS_TEST_TMPDIR/tmux"
-    local done="$BATS_TEST_TMPDIR/done" script="$BATS_TEST_TMPDIR/terminal.bash"
-    printf 'enable -f %q setbyte getbyte\nexport SETBYTE_CELL=%q\n%s\n' \
-        "$BUILTINS" "$SETBYTE_CELL" "$1" > "$script"
-    TERM=xterm tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
-        "bash --norc --noprofile '$script'; touch '$done'; exec sleep 60"
-    for _ in $(seq 100); do [ -e "$done" ] && return 0; sleep 0.1; done
-    echo "the terminal did not finish"; return 1
-}
-
-screen_row() {
-    tmux -S "$socket" capture-pane -p -e | sed -n "$(( $1 + 1 ))p"
-}
+load ../terminal/tmux
 
 teardown() {
-    [ -z "${socket:-}" ] || tmux -S "$socket" kill-server 2>/dev/null || true
+    stop_terminal
+    end_test
 }
 
 @test "on a terminal the report takes a row of its own, grey on black, cursor after it" {
-    setbyte 8
-    out=$BATS_TEST_TMPDIR/out
-    run_in_terminal "printf 'first row'; setbyte 99999 > '$out'; echo \$? >> '$out.status'"
-    [ "$(screen_row 0)" = "first row" ]
-    # (tmux shows no rendition after the last character of a row)
-    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT" ] ||
-        { screen_row 1 | cat -v; return 1; }
-    [ "$(tmux -S "$socket" display -p '#{cursor_x} #{cursor_y}')" = "23 1" ]
-    [ ! -s "$out" ]
-    [ "$(cat "$out.status")" = 0 ]
-    builtin_value; [ "$value" -eq 8 ]
+    check_report_row
 }
 
 @test "on a terminal what follows the report has the terminal's own colours" {
-    run_in_terminal "setbyte 99999; printf after"
-    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] ||
-        { screen_row 1 | cat -v; return 1; }
+    check_colours_after_report
 }

@@ -1,6 +1,7 @@
 # Shared set-up: the builtins loaded into the test's own shell, the programs
 # beside them, and a value cell of the test's own.
 load ../shell/helpers
+load ../shell/builtin_checks
 
 BUILTINS=${BASH_BUILTINS:-$BATS_TEST_DIRNAME/../../build/bash/setbyte}
 
@@ -15,11 +16,15 @@ builtin_value() {
     getbyte || value=$?
 }
 
+# A new bash with the builtins loaded, for the script and the positional
+# parameters that follow (tests/shell/builtin_checks.bash).
+BUILTIN_SHELL=(bash --norc --noprofile -c
+    'enable -f "$0" setbyte getbyte || exit 99; script=$1; shift; eval "$script"'
+    "$BUILTINS")
+
 # Runs the script $1 in a new bash with the builtins loaded; the other
 # arguments are the script's positional parameters. Only a hang reaches the
 # time-out.
 in_bash() {
-    timeout 120 bash --norc --noprofile -c \
-        'enable -f "$0" setbyte getbyte || exit 99; script=$1; shift; eval "$script"' \
-        "$BUILTINS" "$@"
+    timeout 120 "${BUILTIN_SHELL[@]}" "$@"
 }

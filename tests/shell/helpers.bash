@@ -45,3 +45,176 @@ make_own_shm() {
     mkdir -m 1777 "$SHM"
     with_own_shm true || skip "no private mount namespace here"
 }
+
+# What a cell holds, where reading it is harmless: a regular file, not
+# through a symbolic link (a FIFO would block the reader).
+harmless_contents() {
+    if [ -f "$1" ] && [ ! -L "$1" ]; then od -c "$1"; fi
+}
+
+# Runs `CHECK REASON` for each row of refusal_cases.txt, with the cell the
+# row makes named by SETBYTE_CELL, and fails when a check fails or the row's
+# cell, its victim or its folders are touched. CHECK is told the row in
+# $prepare.
+each_refusal_case() {
+    local check=$1 row reason before
+    victim="$BATS_TEST_TMPDIR/victim"
+    cell="$BATS_TEST_TMPDIR/cell"
+    while IFS= read -r row; do
+        case $row in '' | '#'*) continue ;; esac
+        prepare=${row%|*} reason=${row##*|}
+        rm -rf "$cell" "$BATS_TEST_TMPDIR/missing"
+        printf P > "$victim"
+        chmod 600 "$victim"
+        export SETBYTE_CELL=$cell
+        eval "$prepare" || { echo "could not make: $prepare"; return 1; }
+        before=$(harmless_contents "$SETBYTE_CELL")
+        "$check" "$reason" || { echo "for: $prepare"; return 1; }
+        [ "$(harmless_contents "$SETBYTE_CELL")" = "$before" ] || { echo "changed: $prepare"; return 1; }
+        [ "$(cat "$victim")" = P ] || { echo "victim changed: $prepare"; return 1; }
+        [ ! -e "$BATS_TEST_TMPDIR/planted" ] || { echo "planted: $prepare"; return 1; }
+        [ ! -e "$BATS_TEST_TMPDIR/missing" ] || { echo "made a folder: $prepare"; return 1; }
+    done < "$BATS_TEST_DIRNAME/../shell/refusal_cases.txt"
+}
+
+# Copies the programs, and the bash loadable where there is one, to a
+# folder of the test's own that every user can reach, in BASE (/tmp unless
+# given), and points SETBYTE, GETBYTE and BUILTINS at the copies: the build
+# tree may be in a home folder that only its owner may enter, or hidden by a
+# test's own mounts. end_test removes the folder.
+copy_programs_for_everyone() { # [BASE]
+    copies=$(mktemp -d "${1:-/tmp}/setbyte-test.XXXXXX")
+    chmod 755 "$copies"
+    cp "$SETBYTE" "$copies/setbyte"
+    cp "$GETBYTE" "$copies/getbyte"
+    SETBYTE=$copies/setbyte GETBYTE=$copies/getbyte
+    if [ -n "${BUILTINS:-}" ]; then
+        cp "$BUILTINS" "$copies/builtins"
+        BUILTINS=$copies/builtins
+    fi
+}
+
+# Ends what a test left running and removes what it made outside its own
+# folder, whatever its outcome.
+end_test() {
+    end_partners
+    [ -z "${copies:-}" ] || rm -rf "$copies"
+}
+
+teardown() {
+    end_test
+}
+
+# Starts a command in the background, as $partner, for at most a minute and
+# holding none of bats' descriptors; end_partners (in teardown) ends it
+# whatever the test's outcome.
+start_partner() {
+    timeout 60 "$@" </dev/null >/dev/null 2>&1 &
+    partner=$!
+    partners+=("$partner")
+}
+
+end_partners() {
+    [ -z "${partners[*]:-}" ] || kill "${partners[@]}" 2>/dev/null || true
+}
+
+# Whether the process `pid` is still waiting, given a moment to end.
+still_waiting() {
+    sleep 0.2
+    kill -0 "$1" 2>/dev/null
+}
+
+# Running a program under strace, which holds one of its system calls for as
+# long as a test needs, makes it fail, or kills the program there.
+
+# strace's options for the injections INJECTIONS (its inject= expressions,
+# separated by blanks), its trace going to $BATS_TEST_TMPDIR/trace.
+strace_with() { # INJECTIONS
+    strace_command=(strace -f -qq -o "$BATS_TEST_TMPDIR/trace")
+    for injection in $1; do strace_command+=(-e "inject=$injection"); done
+}
+
+# Starts a program under strace with INJECTIONS, in the background as
+# $traced, its standard error in $BATS_TEST_TMPDIR/traced.err; end_traced
+# waits for it.
+start_traced() { # INJECTIONS PROGRAM ARGUMENTS...
+    strace_with "$1"
+    timeout 60 "${strace_command[@]}" -- "${@:2}" \
+        </dev/null >/dev/null 2>"$BATS_TEST_TMPDIR/traced.err" &
+    traced=$!
+    partners+=("$traced")
+}
+
+# Runs a program under strace with INJECTIONS, giving $status and $stderr.
+run_traced() { # INJECTIONS PROGRAM ARGUMENTS...
+    strace_with "$1"
+    run --separate-stderr timeout 20 "${strace_command[@]}" -- "${@:2}"
+}
+
+end_traced() {
+    status=0
+    wait "$traced" || status=$?
+    stderr=$(cat "$BATS_TEST_TMPDIR/traced.err")
+}
+
+# Waits until the traced program is in the system call NAME, as one that
+# strace holds on entry (delay_enter) is for as long as it holds it. One
+# that strace also makes fail (error=) is "failing": the kernel never sees it.
+wait_for_system_call() { # NAME
+    local -A numbers=([fstatfs]=138 [pwrite64]=18 [linkat]=265 [renameat2]=316 [failing]=-1)
+    local tracer program
+    [ "$(uname -m)" = x86_64 ] || skip "knows x86-64's system call numbers only"
+    for _ in $(seq 200); do
+        for tracer in $(pgrep -P "$traced"); do
+            for program in $(pgrep -P "$tracer"); do
+                [ "$(cut -d ' ' -f 1 "/proc/$program/syscall" 2>/dev/null)" = "${numbers[$1]}" ] &&
+                    return 0
+            done
+        done
+        sleep 0.05
+    done
+    echo "the program never reached $1"
+    return 1
+}
+
+# In each kind of folder in which others may swap names (open to all or to
+# a group without the sticky bit, or another user's), holds the command
+# STORE (which stores 42) or READ (which reads the cell), given as shell
+# words, just after its look at the cell, puts a FIFO with a waiting partner
+# under the cell's name then, and checks that the partner keeps waiting and
+# the command used the file it looked at. Needs root.
+expect_swapped_fifo_unopened() { # STORE READ
+    local folder side command expected
+    local swaps="$BATS_TEST_TMPDIR/swaps" cell="$BATS_TEST_TMPDIR/swaps/cell"
+    mkdir "$swaps"
+    for folder in 'chmod 777 "$swaps"' 'chmod 770 "$swaps"' 'chown "$OTHER_UID" "$swaps"'; do
+        eval "$folder"
+        # A reader waits at a FIFO for a writer, and a writer for a reader.
+        for side in reader writer; do
+            printf A > "$cell"
+            chmod 600 "$cell"
+            mkfifo -m 600 "$swaps/fifo"
+            if [ "$side" = reader ]; then
+                start_partner cat "$swaps/fifo"
+                eval "command=($1)"
+                expected=0
+            else
+                start_partner sh -c 'echo x > "$0"' "$swaps/fifo"
+                eval "command=($2)"
+                expected=65
+            fi
+            waiting=$partner
+            # held after the look, asking for the file system, until the
+            # name is the FIFO's
+            SETBYTE_CELL=$cell start_traced fstatfs:delay_enter=1000000 "${command[@]}"
+            wait_for_system_call fstatfs
+            mv -f "$swaps/fifo" "$cell"
+            end_traced
+            still_waiting "$waiting" || { echo "$folder: the waiting $side was let through"; return 1; }
+            [ "$status" -eq "$expected" ] || { echo "$folder: ${command[*]}: $status $stderr"; return 1; }
+            rm "$cell"
+        done
+        chown 0:0 "$swaps"
+        chmod 755 "$swaps"
+    done
+}

@@ -31,96 +31,24 @@ victim_untouched() {
     [ "$(cat "$victim")" = "P" ] || { echo "$victim was changed"; return 1; }
 }
 
-# Whether the process `pid` is still waiting, given a moment to end.
-still_waiting() {
-    sleep 0.2
-    kill -0 "$1" 2>/dev/null
+@test "every cell of the refusal table is refused by both programs, and left as it was" {
+    each_refusal_case expect_refused
 }
 
-@test "a symbolic link is not followed, even to a file of the user's own" {
-    make_victim
-    ln -s "$victim" "$SETBYTE_CELL"
-    expect_refused "is a symbolic link"
-    victim_untouched
-}
-
-@test "a dangling symbolic link creates nothing" {
-    ln -s "$BATS_TEST_TMPDIR/planted" "$SETBYTE_CELL"
-    expect_refused "is a symbolic link"
-    [ ! -e "$BATS_TEST_TMPDIR/planted" ]
-}
-
-@test "a hard link to another file is refused" {
-    make_victim
-    ln "$victim" "$SETBYTE_CELL"
-    expect_refused "has more than one link"
-    victim_untouched
-}
-
-@test "a file of another user is refused" {
-    [ "$(id -u)" -eq 0 ] || skip "needs root to give a file away"
-    make_victim
-    mv "$victim" "$SETBYTE_CELL"
-    chown "$OTHER_UID:$OTHER_UID" "$SETBYTE_CELL"
-    victim="$SETBYTE_CELL"
-    expect_refused "is owned by another user"
-    victim_untouched
-}
-
-@test "a file longer than one byte is another file of the user's, and is left as it is" {
-    for contents in 'keep me\n' 'AB'; do
-        printf "$contents" > "$SETBYTE_CELL"
-        chmod 600 "$SETBYTE_CELL"
-        expected=$(od -c "$SETBYTE_CELL")
-        expect_refused "is longer than one byte"
-        [ "$(od -c "$SETBYTE_CELL")" = "$expected" ] || { echo "changed: $contents"; return 1; }
-    done
-}
-
-@test "a cell writable by group or others is refused" {
-    make_victim
-    mv "$victim" "$SETBYTE_CELL"
-    victim="$SETBYTE_CELL"
-    for mode in 620 602 666; do
-        chmod "$mode" "$SETBYTE_CELL"
-        expect_refused "is writable by group or others"
-        victim_untouched
-    done
-}
-
-@test "a FIFO is refused without hanging either program" {
-    mkfifo -m 600 "$SETBYTE_CELL"
-    expect_refused "is not a regular file"
-}
-
-@test "a FIFO or a device is never opened: a partner waiting at a FIFO keeps waiting" {
-    mkfifo -m 600 "$SETBYTE_CELL"
+@test "a FIFO is never opened: a partner waiting at it keeps waiting" {
     # A reader waits for a writer to open the FIFO, and a writer for a reader.
     for side in reader writer; do
+        export SETBYTE_CELL="$BATS_TEST_TMPDIR/$side"
+        mkfifo -m 600 "$SETBYTE_CELL"
         if [ "$side" = reader ]; then
-            cat "$SETBYTE_CELL" > /dev/null & partner=$!
+            start_partner cat "$SETBYTE_CELL"
         else
-            sh -c 'echo x > "$0"' "$SETBYTE_CELL" & partner=$!
+            start_partner sh -c 'echo x > "$0"' "$SETBYTE_CELL"
         fi
         sleep 0.2   # until the partner waits in its open
         expect_refused "is not a regular file"
         still_waiting "$partner" || { echo "the waiting $side was let through"; return 1; }
-        kill "$partner"
-        wait "$partner" || true
     done
-    export SETBYTE_CELL=/dev/null
-    expect_refused "is not a regular file"
-}
-
-@test "a kernel file is refused before a byte of it is read or written" {
-    needs_root "to pass the other checks on a kernel file"
-    before=$(cat /proc/$$/oom_score_adj)
-    # sysfs files show a size of a page: the kernel is the reason given
-    for file in /proc/self/oom_score_adj "/proc/$$/oom_score_adj" /sys/kernel/uevent_seqnum; do
-        export SETBYTE_CELL=$file
-        expect_refused "is on a kernel file system"
-    done
-    [ "$(cat /proc/$$/oom_score_adj)" = "$before" ]
 }
 
 @test "control characters in the cell's name are shown escaped, on one line" {
@@ -129,19 +57,9 @@ still_waiting() {
         "$BATS_TEST_TMPDIR/new\\x0Aline\\x1B[31m/cell"
 }
 
-@test "a directory is refused" {
-    mkdir "$SETBYTE_CELL"
-    expect_refused "is not a regular file"
-}
-
-@test "a cell in a directory that does not exist is refused" {
-    export SETBYTE_CELL="$BATS_TEST_TMPDIR/missing/cell"
-    expect_refused "is in a directory that does not exist"
-    [ ! -e "$BATS_TEST_TMPDIR/missing" ]
-}
-
 @test "a cell that the user may not write, or not read, is refused by the program that needs to" {
     make_own_shm   # a directory that the other user can reach
+    copy_programs_for_everyone
     export SETBYTE_CELL=/dev/shm/cell
     printf A > "$SHM/cell"
     chown "$OTHER_UID:$OTHER_UID" "$SHM/cell"
@@ -160,6 +78,7 @@ still_waiting() {
 
 @test "a default cell planted by another user is refused for its real reason, with a way out" {
     make_own_shm
+    copy_programs_for_everyone
     unset SETBYTE_CELL
     run_as=(with_own_shm "${AS_OTHER_USER[@]}")
     cell=/dev/shm/setbyte-$OTHER_UID
@@ -192,4 +111,31 @@ still_waiting() {
     [ "$ro_status" -eq 1 ]
     [ "$ro_stderr" = "setbyte: value cell $SETBYTE_CELL: Read-only file system" ]
     [ "$status" -eq 33 ]
+}
+
+@test "a relative cell whose working directory was removed is in a directory that does not exist" {
+    mkdir "$BATS_TEST_TMPDIR/gone"
+    cd "$BATS_TEST_TMPDIR/gone"
+    rmdir "$BATS_TEST_TMPDIR/gone"
+    export SETBYTE_CELL=cell
+    expect_refused "is in a directory that does not exist"
+}
+
+@test "a message queue is a kernel file: none is made, and an existing one is refused" {
+    needs_root "to mount mqueue in a namespace of its own"
+    queues="$BATS_TEST_TMPDIR/mqueue"
+    mkdir "$queues"
+    # Each run in an IPC namespace of its own, with its own message queues.
+    in_queues() {
+        unshare --ipc --mount sh -c 'mount -t mqueue none "$0" && touch "$0/queue" && exec "$@"' \
+            "$queues" "$@"
+    }
+    in_queues true || skip "no private IPC and mount namespace here"
+    run_as=(in_queues)
+    export SETBYTE_CELL=$queues/queue
+    expect_refused "is on a kernel file system"
+    # a new cell, and what the folder holds then
+    run --separate-stderr in_queues sh -c 'SETBYTE_CELL=$0/cell "$1" 42; ls "$0"' "$queues" "$SETBYTE"
+    [ "$output" = queue ]
+    [ "$stderr" = "setbyte: value cell $queues/cell: is on a kernel file system" ]
 }

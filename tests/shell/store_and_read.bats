@@ -97,17 +97,14 @@ load helpers
 
 @test "without SETBYTE_CELL the cell is setbyte-UID in /dev/shm" {
     make_own_shm
+    copy_programs_for_everyone
     unset SETBYTE_CELL
-    # Copies that the other user can run, whatever the modes of the folders
-    # above the build tree: in the folder that stands for /dev/shm.
-    mkdir -m 755 "$SHM/programs"
-    cp "$SETBYTE" "$GETBYTE" "$SHM/programs"
     for uid in 0 "$OTHER_UID"; do
         as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
-        with_own_shm "${as[@]}" /dev/shm/programs/setbyte 77
+        with_own_shm "${as[@]}" "$SETBYTE" 77
         [ "$(byte_in "$SHM/setbyte-$uid")" = 77 ] || { echo "uid $uid: no cell"; return 1; }
         [ "$(stat -c '%u %a' "$SHM/setbyte-$uid")" = "$uid 600" ]
-        run with_own_shm "${as[@]}" /dev/shm/programs/getbyte
+        run with_own_shm "${as[@]}" "$GETBYTE"
         [ "$status" -eq 77 ] || { echo "uid $uid: read $status"; return 1; }
     done
 }
@@ -117,12 +114,11 @@ load helpers
     unset SETBYTE_CELL
     tmp="$BATS_TEST_TMPDIR/tmp"
     mkdir -m 1777 "$tmp"
-    # a /dev of its own whose shm is a plain file, and the test's own /tmp;
-    # the programs copied into that /dev, since the new /tmp hides any
-    # build tree under the real one
+    copy_programs_for_everyone /var/tmp   # not under the /tmp mounted over
+    # a /dev of its own whose shm is a plain file, and the test's own /tmp
     run timeout 10 unshare --mount --propagation private sh -c '
-        mount -t tmpfs tmpfs /dev && cp "$1" "$2" /dev && : > /dev/shm && mount --bind "$0" /tmp &&
-            /dev/setbyte 78 && /dev/getbyte; echo "getbyte $?"' "$tmp" "$SETBYTE" "$GETBYTE"
+        mount -t tmpfs tmpfs /dev && : > /dev/shm && mount --bind "$0" /tmp &&
+            "$1" 78 && "$2"; echo "getbyte $?"' "$tmp" "$SETBYTE" "$GETBYTE"
     [ "$output" = "getbyte 78" ] || { echo "$output"; return 1; }
     [ "$(byte_in "$tmp/setbyte-0")" = 78 ]
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bats
-# The overflow report as a person sees it, in a real terminal (tmux).
+# The overflow report as a person sees it, in a real terminal (tmux); run
+# once as the terminal comes, and once with TERMINAL_STTY=-onlcr.
 
 load ../shell/helpers
+load tmux
 
 ESC=$'\033'
 REPORT="Error 6 at pgm-ctr: 356"
@@ -9,30 +11,11 @@ GREY_ON_BLACK="${ESC}[37m${ESC}[40m"
 
 setup() {
     export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell"
-    socket="$BATS_TEST_TMPDIR/tmux"
     out="$BATS_TEST_TMPDIR/out"
 }
 
 teardown() {
-    tmux -S "$socket" kill-server 2>/dev/null || true
-}
-
-# Runs shell commands in a fresh 80x24 terminal and waits until they are done.
-run_in_terminal() {
-    local done="$BATS_TEST_TMPDIR/done"
-    TERM=xterm tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
-        "$1; touch '$done'; exec sleep 60"
-    for _ in $(seq 100); do [ -e "$done" ] && return 0; sleep 0.1; done
-    echo "the terminal did not finish"; return 1
-}
-
-# One row of the screen, with its colours as escape codes.
-screen_row() {
-    tmux -S "$socket" capture-pane -p -e | sed -n "$(( $1 + 1 ))p"
-}
-
-cursor() {
-    tmux -S "$socket" display -p '#{cursor_x} #{cursor_y}'
+    stop_terminal
 }
 
 @test "from the middle of a row: the report starts the next row, grey on black, cursor after it" {
@@ -48,7 +31,7 @@ cursor() {
 }
 
 @test "from column 1: the cursor's row stays as it was and the report takes the next" {
-    run_in_terminal "printf 'first row\n'; '$SETBYTE' 32768 > '$out'"
+    run_in_terminal "printf 'first row\r\n'; '$SETBYTE' 32768 > '$out'"
     [ "$(screen_row 0)" = "first row" ]
     [ "$(screen_row 1)" = "" ]
     [[ "$(screen_row 2)" == "$GREY_ON_BLACK$REPORT"* ]]
@@ -63,7 +46,7 @@ cursor() {
 }
 
 @test "from the bottom row the screen scrolls and the report takes the last row" {
-    run_in_terminal "printf 'top\n'; i=1; while [ \$i -lt 23 ]; do echo; i=\$((i+1)); done; printf bottom; '$SETBYTE' 99999"
+    run_in_terminal "printf 'top'; i=1; while [ \$i -lt 24 ]; do printf '\r\n'; i=\$((i+1)); done; printf bottom; '$SETBYTE' 99999"
     [ "$(screen_row 0)" = "" ]
     [ "$(screen_row 22)" = "bottom" ]
     [[ "$(screen_row 23)" == "$GREY_ON_BLACK$REPORT"* ]]

@@ -14,12 +14,16 @@ using platform::Refusal;
 
 namespace {
 
-std::string refusal_line(const std::string& name, CellStatus status, bool is_default = false) {
+std::string refusal_line(platform::Text name, CellStatus status, bool is_default = false) {
     stand_in::reset({});
-    const platform::Text text{name.data(), static_cast<unsigned>(name.size())};
-    EXPECT_EQ(platform::tell_refusal({text, is_default}, status).reason, status.reason);
+    EXPECT_EQ(platform::tell_refusal({name, is_default}, status).reason, status.reason);
     const auto& lines = stand_in::current().error_lines;
     return lines.size() == 1 ? lines[0] : "not one line";
+}
+
+std::string refusal_line(const std::string& name, CellStatus status, bool is_default = false) {
+    return refusal_line(platform::Text{name.data(), static_cast<unsigned>(name.size())}, status,
+                        is_default);
 }
 
 TEST(Refusal, NamesTheProgramTheCellAndTheReason) {
@@ -65,7 +69,32 @@ INSTANTIATE_TEST_SUITE_P(
                                "2J",
                                "csi\\xC2\\x9B2J"},
                     EscapeCase{"caf\xc3\xa9 \xc2\xa0", "caf\xc3\xa9 \xc2\xa0"},
-                    EscapeCase{"end\xc2", "end\xc2"}));
+                    EscapeCase{"end\xc2", "end\xc2"},
+                    // Single C1 bytes, which an 8-bit terminal acts on; the
+                    // same bytes inside a UTF-8 character stay.
+                    EscapeCase{"nel\x85 csi\x9b"
+                               "2J \x80\x9f",
+                               "nel\\x85 csi\\x9B2J \\x80\\x9F"},
+                    EscapeCase{"\xc4\x80 \xe4\xb8\x9b \xf0\x9f\x98\x80 \xa0\xff",
+                               "\xc4\x80 \xe4\xb8\x9b \xf0\x9f\x98\x80 \xa0\xff"},
+                    // Not UTF-8 (overlong, a surrogate, cut short): its C1
+                    // bytes are single ones.
+                    EscapeCase{"\xe0\x80\x9b \xed\xa0\x80 \xe2\x80",
+                               "\xe0\\x80\\x9B \xed\xa0\\x80 \xe2\\x80"},
+                    // Bidirectional embeddings, overrides and isolates, at
+                    // both ends of each range; their neighbours stay.
+                    EscapeCase{"\xe2\x80\xaa\xe2\x80\xae\xe2\x81\xa6\xe2\x81\xa9",
+                               "\\xE2\\x80\\xAA\\xE2\\x80\\xAE\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
+                    EscapeCase{"\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+                               "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"}));
+
+TEST(Refusal, ReadsNoByteBeyondTheName) {
+    // The name ends inside a bidirectional override whose last byte follows.
+    const char bytes[] = "cut\xe2\x80\xae";
+    EXPECT_EQ(
+        refusal_line(platform::Text{bytes, 5}, CellStatus::refused(Refusal::not_regular_file)),
+        "setbyte: value cell cut\xe2\\x80: is not a regular file");
+}
 
 TEST(Refusal, CutsAVeryLongNameShortAndKeepsTheReason) {
     const std::string line =

@@ -17,7 +17,7 @@ void reset(Settings settings) {
     platform_state.settings = std::move(settings);
 }
 
-platform::ProgramEnd run_program() { return platform::program_main(); }
+unsigned char run_program() { return platform::program_main(); }
 
 }  // namespace stand_in
 
@@ -32,13 +32,6 @@ bool platform::next_tail_byte(unsigned char& byte) {
 platform::CellStatus platform::store_cell(unsigned char value) {
     if (current().settings.store.kind == CellStatus::Kind::done) current().stored = value;
     return current().settings.store;
-}
-
-bool platform::system_is_new_enough() { return current().settings.new_enough; }
-bool platform::memory_suffices() { return current().settings.memory_suffices; }
-
-void platform::write_standard_output(Text message) {
-    current().standard_output.append(message.bytes, message.length);
 }
 
 void platform::show_error_report(Text report) {

@@ -14,8 +14,6 @@ namespace stand_in {
 // What the test sets before the run.
 struct Settings {
     std::string tail;
-    bool new_enough = true;
-    bool memory_suffices = true;
     platform::CellStatus store = platform::CellStatus::done();
 };
 
@@ -24,7 +22,6 @@ struct Platform {
     Settings settings;
     std::size_t tail_bytes_read = 0;
     std::optional<int> stored;
-    std::string standard_output;
     std::vector<std::string> reports;
     std::vector<std::string> error_lines;
 };
@@ -33,8 +30,8 @@ struct Platform {
 Platform& current();
 void reset(Settings settings);
 
-// Runs the program body to its end.
-platform::ProgramEnd run_program();
+// Runs the program body to its end; returns its exit status.
+unsigned char run_program();
 
 }  // namespace stand_in
 

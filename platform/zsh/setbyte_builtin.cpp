@@ -1,0 +1,4 @@
+// setbyte as a zsh builtin.
+#include "builtin.h"
+
+int setbyte_handler(char*, char** words, Options, int) { return zsh::run_program(words); }

@@ -1,0 +1,121 @@
+# Checks that the builtins of every shell share. A shell's suite sets
+# BUILTIN_SHELL to the command words that run a script in a new shell with
+# the builtins loaded: the script, then its positional parameters, follow.
+
+# Checks that the builtins and the programs, run after the command words
+# before them, refuse the cell $SETBYTE_CELL in the words `words`.
+expect_system_words() {
+    local words=$1 expected
+    shift
+    expected="$(printf '%s: value cell %s: %s\n' setbyte "$SETBYTE_CELL" "$words" \
+        getbyte "$SETBYTE_CELL" "$words")"
+    run --separate-stderr timeout 20 "$@" sh -c '"$0" 42; "$1"' "$SETBYTE" "$GETBYTE" </dev/null
+    [ "$stderr" = "$expected" ] || { echo "the programs: $stderr"; return 1; }
+    run --separate-stderr timeout 20 "$@" "${BUILTIN_SHELL[@]}" 'setbyte 42; getbyte' </dev/null
+    [ "$stderr" = "$expected" ] || { echo "the builtins: $stderr"; return 1; }
+}
+
+# Checks that an error of the system reads in the same words from the
+# builtins and the programs, whose C libraries have different words for
+# some.
+check_system_words() {
+    ln -s loop-b "$BATS_TEST_TMPDIR/loop-a"
+    ln -s loop-a "$BATS_TEST_TMPDIR/loop-b"
+    SETBYTE_CELL=$BATS_TEST_TMPDIR/loop-a/cell
+    expect_system_words "Too many levels of symbolic links" env || return 1
+    SETBYTE_CELL=$BATS_TEST_TMPDIR/$(printf 'n%.0s' {1..300})
+    expect_system_words "File name too long" env || return 1
+    # Made to happen at the cell's folder, its first step: the error and its words.
+    command -v strace >/dev/null || skip "needs strace (Debian: strace)"
+    SETBYTE_CELL=$BATS_TEST_TMPDIR/cell
+    while IFS='|' read -r error words; do
+        expect_system_words "$words" strace -f -qq -o /dev/null -P "$BATS_TEST_TMPDIR" \
+            -e inject=all:error="$error" || return 1
+    done <<'CASES'
+EIO|Input/output error
+EDQUOT|Disk quota exceeded
+ENOMEM|Cannot allocate memory
+EMFILE|Too many open files
+EBUSY|Device or resource busy
+EUCLEAN|Structure needs cleaning
+CASES
+    [ ! -e "$SETBYTE_CELL" ] || { echo "a cell was made"; return 1; }
+}
+
+# Checks that the shared object $1 exports the symbols $2 alone (sorted, each
+# followed by a blank), binds every relocation at load time and then makes
+# it read-only, needs the C library alone, has no executable stack and,
+# in a release build, stack-protected code.
+expect_hardened_shared_object() {
+    local object=$1 exports=$2 dynamic headers
+    [ "$(nm -D --defined-only "$object" | awk '{ print $3 }' | sort | tr '\n' ' ')" = "$exports" ] ||
+        { echo "exports: $(nm -D --defined-only "$object")"; return 1; }
+    dynamic=$(readelf -dW "$object")
+    [[ "$dynamic" == *BIND_NOW* ]] || { echo "no BIND_NOW"; return 1; }
+    [ "$(grep NEEDED <<<"$dynamic" | grep -o '\[.*\]')" = "[libc.so.6]" ] ||
+        { echo "needs: $(grep NEEDED <<<"$dynamic")"; return 1; }
+    headers=$(readelf -lW "$object")
+    [[ "$headers" == *GNU_RELRO* ]] || { echo "no GNU_RELRO"; return 1; }
+    grep -q 'GNU_STACK.* RW ' <<<"$headers" || { echo "stack not RW"; return 1; }
+    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$BUILD_DIR/CMakeCache.txt" || return 0
+    nm -D "$object" | grep -q __stack_chk_fail || { echo "no stack protector"; return 1; }
+}
+
+# Checks that a default cell planted by someone else is refused with the way
+# out, as by the program (in a /dev/shm of the test's own).
+check_planted_default_cell() {
+    make_own_shm
+    ln -s /dev/shm/elsewhere "$SHM/setbyte-$(id -u)"
+    run --separate-stderr with_own_shm timeout 20 "${BUILTIN_SHELL[@]}" '
+        unset SETBYTE_CELL
+        setbyte 42; echo "setbyte $?"
+        SETBYTE_CELL= getbyte; echo "getbyte $?"'
+    [ "$output" = "$(printf 'setbyte 1\ngetbyte 255')" ] || { echo "$output"; return 1; }
+    reason="is a symbolic link (set SETBYTE_CELL to name a cell of your own)"
+    [ "$stderr" = "$(printf '%s: value cell /dev/shm/setbyte-%s: %s\n' \
+        setbyte "$(id -u)" "$reason" getbyte "$(id -u)" "$reason")" ] || { echo "$stderr"; return 1; }
+    [ ! -e "$SHM/elsewhere" ] || { echo "the planted link was followed"; return 1; }
+}
+
+# The terminal (tests/terminal/tmux.bash, which the suite loads): the report
+# as a person sees it when a builtin writes it.
+ESC=$'\033'
+GREY_ON_BLACK="${ESC}[37m${ESC}[40m"
+REPORT="Error 6 at pgm-ctr: 356"
+
+# Runs the commands $1 in the terminal, in a new shell with the builtins
+# loaded and this test's SETBYTE_CELL, and waits until they are done.
+run_builtins_in_terminal() {
+    local script="$BATS_TEST_TMPDIR/terminal.bash"
+    printf 'exec' > "$script"
+    printf ' %q' "${BUILTIN_SHELL[@]}" "export SETBYTE_CELL=$(printf %q "$SETBYTE_CELL"); $1" >> "$script"
+    run_in_terminal "bash '$script'"
+}
+
+# Checks that on a terminal the report takes a row of its own, grey on
+# black, with the cursor after it: as the terminal comes, and where a line
+# feed does not return the carriage.
+check_report_row() {
+    local out=$BATS_TEST_TMPDIR/out
+    "$SETBYTE" 8
+    for TERMINAL_STTY in "" -onlcr; do
+        run_builtins_in_terminal "printf 'first row'; setbyte 99999 > '$out'; echo \$? >> '$out.status'"
+        [ "$(screen_row 0)" = "first row" ] || { screen_row 0; return 1; }
+        # (tmux shows no rendition after the last character of a row)
+        [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT" ] ||
+            { echo "stty ${TERMINAL_STTY:-as it comes}"; screen_row 1 | cat -v; return 1; }
+        [ "$(cursor)" = "23 1" ] || { echo "cursor at $(cursor)"; return 1; }
+        stop_terminal
+    done
+    [ ! -s "$out" ] || { echo "the report went to standard output"; return 1; }
+    [ "$(cat "$out.status")" = "$(printf '0\n0')" ] || { cat "$out.status"; return 1; }
+    [ "$(cell_value)" -eq 8 ] || { echo "the cell changed"; return 1; }
+}
+
+# Checks that on a terminal what follows the report has the terminal's own
+# colours.
+check_colours_after_report() {
+    run_builtins_in_terminal "setbyte 99999; printf after"
+    [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] ||
+        { screen_row 1 | cat -v; return 1; }
+}

@@ -1,0 +1,136 @@
+#!/usr/bin/env bats
+# The cell when something goes wrong at the worst moment: its name swapped
+# between the look and the open, a store that fails or is killed half-way,
+# another run that makes the cell meanwhile. strace holds a system call of
+# the program for as long as the test needs, or makes it fail, or kills the
+# program there.
+
+load helpers
+
+setup() {
+    command -v strace >/dev/null || skip "needs strace (Debian: strace)"
+    needs_root "for strace to trace the programs"
+    dir="$BATS_TEST_TMPDIR/cells"
+    mkdir "$dir"
+    export SETBYTE_CELL="$dir/cell"
+}
+
+# The only names in the cells' folder, on one line.
+names_in_folder() {
+    ls -A "$dir" | tr '\n' ' '
+}
+
+@test "a FIFO put under the name between the look and the open is never opened" {
+    expect_swapped_fifo_unopened '"$SETBYTE" 42' '"$GETBYTE"'
+}
+
+@test "a cell that changes between the look and the open is refused, and nothing is written" {
+    # how the cell changes | the reason given
+    while IFS='|' read -r change reason; do
+        for program in setbyte getbyte; do
+            printf A > "$SETBYTE_CELL"
+            printf P > "$dir/victim"
+            chmod 600 "$SETBYTE_CELL" "$dir/victim"
+            expected=1 path=$SETBYTE
+            [ "$program" = setbyte ] || expected=255 path=$GETBYTE
+            # held after the look, asking for the folder's file system
+            start_traced fstatfs:delay_enter=1000000 "$path" 42
+            wait_for_system_call fstatfs
+            eval "$change"
+            end_traced
+            [ "$status" -eq "$expected" ] || { echo "$change: $program ended with $status"; return 1; }
+            [ "$stderr" = "$program: value cell $SETBYTE_CELL: $reason" ] ||
+                { echo "$change: $stderr"; return 1; }
+            [ "$(cat "$dir"/* | tr -d AP)" = "" ] || { echo "$change: a file was written"; return 1; }
+            rm -f "$dir"/*
+        done
+    done <<'CASES'
+mv -f "$dir/victim" "$SETBYTE_CELL"|was replaced by another file as it was opened
+ln -f "$SETBYTE_CELL" "$dir/victim"|has more than one link
+chmod 666 "$SETBYTE_CELL"|is writable by group or others
+CASES
+}
+
+@test "a first store that fails removes nothing of another run's store" {
+    # The first store's write waits, then fails; another store runs meanwhile.
+    start_traced pwrite64:delay_enter=1000000:error=EFBIG "$SETBYTE" 42
+    wait_for_system_call failing
+    "$SETBYTE" 9
+    end_traced
+    [ "$status" -eq 1 ]
+    [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: File too large" ]
+    [ "$(cell_value)" -eq 9 ]
+}
+
+@test "a first store that fails or is killed leaves nothing, whatever the umask" {
+    # where it fails | its status | its message (none when killed)
+    while IFS='|' read -r injection expected words; do
+        umask 0277
+        run_traced "$injection" "$SETBYTE" 42
+        umask 0022
+        [ "$status" -eq "$expected" ] || { echo "$injection: status $status"; return 1; }
+        message=${words:+"setbyte: value cell $SETBYTE_CELL: $words"}
+        [ "$stderr" = "$message" ] || { echo "$injection: $stderr"; return 1; }
+        [ -z "$(names_in_folder)" ] || { echo "$injection left: $(names_in_folder)"; return 1; }
+    done <<'CASES'
+pwrite64:error=EFBIG|1|File too large
+fchmod:error=EIO|1|Input/output error
+fstat:error=EIO:when=2|1|Input/output error
+linkat:error=ENOSPC|1|No space left on device
+pwrite64:signal=SIGKILL|137|
+fchmod:signal=SIGKILL|137|
+linkat:signal=SIGKILL|137|
+CASES
+    run "$GETBYTE"
+    [ "$status" -eq 0 ]
+    [ -z "$output" ]
+    (umask 0277 && "$SETBYTE" 7)
+    [ "$(stat -c '%a %s' "$SETBYTE_CELL")" = "600 1" ]
+    [ "$(cell_value)" -eq 7 ]
+}
+
+@test "a first store that finds the cell made meanwhile stores into that cell, not over it" {
+    # how the new cell is made | what holds it before it is named, and where
+    while IFS='|' read -r way injections held; do
+        start_traced "$injections" "$SETBYTE" 42
+        wait_for_system_call "$held"
+        "$SETBYTE" 9
+        made=$(stat -c %i "$SETBYTE_CELL")
+        end_traced
+        [ "$status" -eq 0 ] || { echo "$way: status $status: $stderr"; return 1; }
+        [ "$(cell_value)" -eq 42 ] || { echo "$way: the store went elsewhere"; return 1; }
+        [ "$(stat -c '%i %h' "$SETBYTE_CELL")" = "$made 1" ] || { echo "$way: replaced"; return 1; }
+        [ "$(names_in_folder)" = "cell " ] || { echo "$way left: $(names_in_folder)"; return 1; }
+        rm "$SETBYTE_CELL"
+    done <<'CASES'
+an unnamed file|linkat:delay_enter=1000000|linkat
+a temporary name|openat:error=EOPNOTSUPP:when=2 renameat2:delay_enter=1000000|renameat2
+CASES
+}
+
+@test "a store that finds the cell made and removed by others at every try says so" {
+    run_traced linkat:error=EEXIST "$SETBYTE" 42
+    [ "$status" -eq 1 ]
+    [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: was made and removed by others at every try" ]
+    [ "$(grep -c '^[0-9]* *linkat(' "$BATS_TEST_TMPDIR/trace")" -eq 3 ]
+    [ -z "$(names_in_folder)" ]
+}
+
+@test "a new cell on a file system that refuses modes keeps the mode it was made with" {
+    # vfat refuses fchmod so, when it is not mounted with "quiet"
+    run_traced fchmod:error=EPERM "$SETBYTE" 42
+    [ "$status" -eq 0 ]
+    [ -z "$stderr" ]
+    [ "$(stat -c '%a %s' "$SETBYTE_CELL")" = "600 1" ]
+    [ "$(cell_value)" -eq 42 ]
+}
+
+@test "a close that fails after the write says the value may have been stored" {
+    for cell in new existing; do
+        # the folder's close, then the cell's
+        run_traced close:error=EIO:when=2 "$SETBYTE" 42
+        [ "$status" -eq 1 ] || { echo "$cell: status $status"; return 1; }
+        [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: Input/output error, after the value was written: it may have been stored" ] ||
+            { echo "$cell: $stderr"; return 1; }
+    done
+}

@@ -1,0 +1,309 @@
+#!/usr/bin/env bats
+# setbyte and getbyte as zsh builtins, from the module: the programs'
+# behaviour, inside the shell's own process, which must come out of every
+# call as it went in.
+
+load helpers
+
+@test "zmodload setbyte adds both builtins, zmodload -u takes both away, and loading again works" {
+    run in_zsh '
+        print -r -- "loaded ${builtins[setbyte]} ${builtins[getbyte]}"
+        setbyte 17; getbyte; print "read $?"
+        zmodload -u setbyte || exit 1
+        zmodload -e setbyte; print "unloaded: module $?, builtins ${+builtins[setbyte]}${+builtins[getbyte]}"
+        zmodload setbyte || exit 1
+        setbyte 18; getbyte; print "loaded again $?"'
+    [ "$status" -eq 0 ]
+    [ "$output" = "$(printf '%s\n' 'loaded defined defined' 'read 17' \
+        'unloaded: module 1, builtins 00' 'loaded again 18')" ] || { echo "$output"; return 1; }
+}
+
+@test "the words are read as one run of digits, as the program reads its arguments" {
+    # Each case of the table, started from 123: the builtin's status, output
+    # and cell, and the cell as the program reads it. Only a mismatch prints.
+    run in_zsh '
+        out=$1
+        while IFS="|" read -r expected words; do
+            setbyte 123
+            eval "set -- $words"
+            setbyte "$@" > $out 2>/dev/null; stored=$?
+            getbyte; value=$?
+            $GETBYTE; program_value=$?
+            [[ $stored == 0 && ! -s $out && $value == $expected && $program_value == $expected ]] ||
+                print -r -- "$words: status $stored, cell $value, the program reads $program_value"
+        done' "$BATS_TEST_TMPDIR/out" < "$BATS_TEST_DIRNAME/../shell/tail_cases.txt"
+    [ "$status" -eq 0 ]
+    [ -z "$output" ] || { echo "$output"; return 1; }
+}
+
+@test "a word is read as the program gets it from zsh: ending at a NUL, zsh's own bytes unencoded" {
+    # the cell afterwards, starting from 123, for the builtin and for the
+    # program run from the same zsh | the words ($pad: 126 bytes that zsh
+    # itself writes as two)
+    run in_zsh '
+        dir=$1 pad=$(printf "\203%.0s" {1..126})
+        while IFS="|" read -r expected words; do
+            eval "set -- $words"
+            for cell in builtin program; do SETBYTE_CELL=$dir/$cell setbyte 123; done
+            SETBYTE_CELL=$dir/builtin setbyte "$@"
+            SETBYTE_CELL=$dir/program $SETBYTE "$@"
+            SETBYTE_CELL=$dir/builtin getbyte; builtin=$?
+            SETBYTE_CELL=$dir/program getbyte; program=$?
+            [[ $builtin == $expected && $program == $expected ]] ||
+                print -r -- "$words: the builtin stores $builtin, the program $program"
+        done' "$BATS_TEST_TMPDIR" <<'CASES'
+42|$'4\0' 2
+49|$'4\0'2 9
+5|$'\x83'5
+6|$'\x9b\xa2'6
+7|"$pad"7 8
+CASES
+    [ "$status" -eq 0 ]
+    [ -z "$output" ] || { echo "$output"; return 1; }
+}
+
+@test "only the first 128 bytes after leading blanks are scanned, and no call sees the last one's words" {
+    padding=$(printf 'x%.0s' {1..126})
+    # The 8 is byte 129. Byte 129 is left over, the rest of a word (2) or a
+    # word of its own (6): a call without words must not see it.
+    run in_zsh '
+        setbyte 200; setbyte "$1"7 8; getbyte; print $?
+        setbyte "$1"x42; getbyte; print $?
+        setbyte; getbyte; print $?
+        setbyte "$1"x5 6; getbyte; print $?
+        setbyte; getbyte; print $?
+        setbyte "$(printf " %.0s" {1..300})" 42; getbyte; print $?' "$padding"
+    [ "$output" = "$(printf '%s\n' 7 4 4 5 5 42)" ] || { echo "$output"; return 1; }
+}
+
+@test "\$? is the byte for every value, read back by the program and stored by it" {
+    run in_zsh '
+        for byte in {0..255}; do
+            setbyte $byte
+            getbyte; value=$?
+            $GETBYTE; program_value=$?
+            (( value == byte && program_value == byte )) ||
+                print "$byte: the builtin reads $value, the program $program_value"
+        done
+        for byte in 0 1 127 128 200 254 255 42; do
+            $SETBYTE $byte
+            getbyte; value=$?
+            (( value == byte )) || print "$byte stored by the program: the builtin reads $value"
+        done
+        getbyte 99 --help; print "words not looked at: $?"'
+    [ "$status" -eq 0 ]
+    [ "$output" = "words not looked at: 42" ] || { echo "$output"; return 1; }
+}
+
+@test "a cell never written reads as 0 and getbyte creates nothing" {
+    run in_zsh 'getbyte; print $?'
+    [ "$output" = 0 ]
+    [ ! -e "$SETBYTE_CELL" ]
+}
+
+@test "the report goes to the builtin's own standard error, as one plain line off a terminal" {
+    run --separate-stderr in_zsh '
+        setbyte 9
+        setbyte 99999 > $1/out 2> $1/report; print "status $?"
+        getbyte; print "cell $?"' "$BATS_TEST_TMPDIR"
+    [ "$output" = "$(printf 'status 0\ncell 9')" ] || { echo "$output"; return 1; }
+    [ -z "$stderr" ]
+    printf 'Error 6 at pgm-ctr: 356\n' | cmp - "$BATS_TEST_TMPDIR/report"
+    [ ! -s "$BATS_TEST_TMPDIR/out" ]
+}
+
+# Checks that both builtins refuse the cell for `reason` with the programs'
+# own line and status, and without output.
+expect_builtins_refuse() {
+    local reason=$1 program expected program_file builtin_says
+    for program in setbyte getbyte; do
+        expected=1 program_file=$SETBYTE
+        [ "$program" = setbyte ] || expected=255 program_file=$GETBYTE
+        run --separate-stderr in_zsh '$1 42 > $2; print $?' "$program" "$BATS_TEST_TMPDIR/out"
+        [ "$output" = "$expected" ] || { echo "$program returned $output"; return 1; }
+        [ "$stderr" = "$program: value cell $SETBYTE_CELL: $reason" ] ||
+            { echo "$program: $stderr"; return 1; }
+        [ ! -s "$BATS_TEST_TMPDIR/out" ] || { echo "$program wrote output"; return 1; }
+        builtin_says=$stderr
+        run --separate-stderr timeout 5 "$program_file" 42
+        [ "$stderr" = "$builtin_says" ] || { echo "the program says $stderr"; return 1; }
+    done
+}
+
+@test "a hostile cell is refused with the programs' own one-line message and status" {
+    each_refusal_case expect_builtins_refuse
+}
+
+@test "an error of the system reads in the same words from the builtins and the programs" {
+    check_system_words
+}
+
+@test "a default cell planted by someone else is refused with the way out, as by the program" {
+    check_planted_default_cell
+}
+
+@test "a SETBYTE_CELL before the command names the cell for one call, and so does one that is not exported" {
+    # In a /dev/shm of its own, where a missed parameter would store instead.
+    make_own_shm
+    run with_own_shm "${BUILTIN_SHELL[@]}" '
+        cell=$1/cell other=$1/other
+        export SETBYTE_CELL=$cell
+        setbyte 9
+        SETBYTE_CELL=$other setbyte 5
+        print "for one call: other $(SETBYTE_CELL=$other $2; print $?), cell $(getbyte; print $?)"
+        SETBYTE_CELL=$other getbyte; print "read for one call $?"
+        typeset +x SETBYTE_CELL
+        setbyte 6
+        print "not exported: cell $(SETBYTE_CELL=$cell $2; print $?)"
+        SETBYTE_CELL=$other
+        setbyte 7
+        getbyte; print "read not exported $?"
+        SETBYTE_CELL= setbyte 8
+        SETBYTE_CELL= getbyte; print "empty: the default cell $?"' \
+        "$BATS_TEST_TMPDIR" "$GETBYTE"
+    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
+    [ "$output" = "$(printf '%s\n' 'for one call: other 5, cell 9' 'read for one call 5' \
+        'not exported: cell 6' 'read not exported 7' 'empty: the default cell 8')" ] ||
+        { echo "$output"; return 1; }
+    [ "$(byte_in "$BATS_TEST_TMPDIR/cell") $(byte_in "$BATS_TEST_TMPDIR/other")" = "6 7" ]
+    [ "$(ls "$SHM")" = "setbyte-$(id -u)" ]
+    [ "$(byte_in "$SHM/setbyte-$(id -u)")" = 8 ]
+}
+
+@test "a cell name with bytes that zsh encodes names the same file as it does for the program" {
+    run in_zsh '
+        export SETBYTE_CELL=$1/$'"'"'cell\x83\xa1'"'"'
+        setbyte 7; $GETBYTE; print "program reads $?"
+        $SETBYTE 8; getbyte; print "builtin reads $?"' "$BATS_TEST_TMPDIR"
+    [ "$output" = "$(printf 'program reads 7\nbuiltin reads 8')" ] || { echo "$output"; return 1; }
+    [ "$(byte_in "$BATS_TEST_TMPDIR/cell"$'\x83\xa1')" = 8 ]
+}
+
+@test "a broken pipe or the file size limit fails the call, not the shell" {
+    # The coprocess has gone, so its pipe has no reader.
+    run --separate-stderr in_zsh '
+        coproc :; wait $!
+        setbyte 99999 2>&p; print "broken pipe $?"
+        exec 5> >(cat >&2)  # started before the limit, which it would inherit
+        file_size_limit=$(ulimit -S -f)
+        ulimit -S -f 0
+        SETBYTE_CELL=$1/new setbyte 5 2>&5; result=$?
+        ulimit -S -f $file_size_limit
+        print "size limit $result"
+        exec 5>&-; wait' "$BATS_TEST_TMPDIR"
+    [ "$status" -eq 0 ]
+    [ "$output" = "$(printf 'broken pipe 0\nsize limit 1')" ] || { echo "$output"; return 1; }
+    [ "$stderr" = "setbyte: value cell $BATS_TEST_TMPDIR/new: File too large" ]
+}
+
+@test "after 1,000 calls of every path the shell lives on with its descriptors, signals and memory" {
+    run --separate-stderr in_zsh '
+        dir=$1
+        ln -s $dir/nowhere $dir/link
+        coproc :; wait $!
+        trap "print caught a SIGPIPE" PIPE
+        # Each command 1,000 times, each time with the status given.
+        calls() {
+            local i result
+            for i in {1..1000}; do
+                eval "$2"; result=$?
+                (( result == $1 )) || { print -r -- "$2: status $result"; return 1; }
+            done
+        }
+        every_path() {
+            calls 0 "setbyte 42" &&
+            calls 42 "getbyte" &&
+            calls 0 "setbyte" &&
+            calls 0 "setbyte 300" &&
+            calls 0 "setbyte 99999 2>>$dir/reports" &&
+            calls 0 "setbyte 99999 2>&p" &&
+            calls 1 "SETBYTE_CELL=$dir/link setbyte 42 2>>$dir/refusals" &&
+            calls 255 "SETBYTE_CELL=$dir/link getbyte 2>>$dir/refusals" &&
+            calls 0 "SETBYTE_CELL=$dir/absent getbyte" &&
+            ulimit -S -f 0 &&
+            calls 1 "SETBYTE_CELL=$dir/empty setbyte 42 2>/dev/null" &&
+            ulimit -S -f $file_size_limit
+        }
+        # The signals as the kernel has them, not as zsh remembers them.
+        state() {
+            print -r -- "descriptors ${(j: :)$(ls /proc/$$/fd)}"
+            grep -E "^(SigIgn|SigCgt|SigBlk)" /proc/$$/status
+        }
+        memory() { grep "^VmData" /proc/$$/status; }
+        export SETBYTE_CELL=$dir/cell
+        file_size_limit=$(ulimit -S -f)
+        state > $dir/before
+        every_path || exit 1
+        memory > $dir/memory-before  # zsh keeps what the first pass needed
+        every_path || exit 1
+        state > $dir/after
+        memory > $dir/memory-after
+        print alive' "$BATS_TEST_TMPDIR"
+    [ "$status" -eq 0 ] || { echo "$status: $output $stderr"; return 1; }
+    [ "$output" = alive ] || { echo "$output"; return 1; }
+    diff "$BATS_TEST_TMPDIR/before" "$BATS_TEST_TMPDIR/after"
+    grep -q "^VmData" "$BATS_TEST_TMPDIR/memory-before"
+    diff "$BATS_TEST_TMPDIR/memory-before" "$BATS_TEST_TMPDIR/memory-after"
+    [ "$(sort "$BATS_TEST_TMPDIR/reports" | uniq -c)" = "   2000 Error 6 at pgm-ctr: 356" ]
+    [ "$(sort "$BATS_TEST_TMPDIR/refusals" | uniq -c | sed 's/ *//')" = \
+        "$(printf '%s\n' "2000 getbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link" \
+            "2000 setbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link")" ]
+}
+
+# Where the zsh on this machine looks for modules without being told.
+zsh_module_dir() {
+    zsh -f -c 'print -r -- $module_path[1]'
+}
+
+@test "the module installs beside zsh's own, exports only zsh's entry points and is linked hardened" {
+    prefix="$BATS_TEST_TMPDIR/prefix"
+    cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
+    module="$prefix$(zsh_module_dir | sed 's|^/usr||')/setbyte.so"
+    run zsh -f -c 'module_path=("$0"); zmodload setbyte && setbyte 31 && getbyte' "${module%/*}"
+    [ "$status" -eq 31 ]
+    expect_hardened_shared_object "$module" "boot_ cleanup_ enables_ features_ finish_ setup_ "
+}
+
+@test "built with link-time optimisation and installed under /usr, it goes where zsh looks for modules and works" {
+    tree="$BATS_TEST_TMPDIR/build"
+    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DSETBYTE_TESTS=OFF \
+        -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
+    cmake --build "$tree" -j 4 --target zsh_module >/dev/null
+    DESTDIR="$BATS_TEST_TMPDIR/root" cmake -P "$tree/platform/zsh/cmake_install.cmake" >/dev/null
+    [ "$(cd "$BATS_TEST_TMPDIR/root" && find . -type f)" = ".$(zsh_module_dir)/setbyte.so" ]
+    run zsh -f -c 'module_path=("$0"); zmodload setbyte && setbyte 31 && getbyte' \
+        "$BATS_TEST_TMPDIR/root$(zsh_module_dir)"
+    [ "$status" -eq 31 ]
+}
+
+@test "where the compiler's own flags keep the builtins from linking, configuring says so" {
+    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DSETBYTE_TESTS=OFF \
+        -DCMAKE_CXX_FLAGS=-flto
+    [ "$status" -eq 0 ]
+    [[ "$output" == *"with these compiler flags (link-time optimisation in CMAKE_CXX_FLAGS, say): the zsh module is left out"* ]] ||
+        { echo "$output"; return 1; }
+    run cmake --build "$BATS_TEST_TMPDIR/build" --target help
+    [[ "$output" == *" setbyte"* && "$output" != *zsh_module* ]]
+}
+
+@test "the Debian package puts the module where Debian's zsh finds it" {
+    (cd "$BUILD_DIR" && cpack -G DEB -B "$BATS_TEST_TMPDIR/package" >/dev/null)
+    run dpkg-deb --contents "$BATS_TEST_TMPDIR"/package/setbyte_*.deb
+    grep -qE " \.$(zsh_module_dir)/setbyte\.so\$" <<<"$output" || { echo "$output"; return 1; }
+}
+
+# The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
+# running zsh with the builtins loaded.
+load ../terminal/tmux
+
+teardown() {
+    stop_terminal
+}
+
+@test "on a terminal the report takes a row of its own, grey on black, cursor after it" {
+    check_report_row
+}
+
+@test "on a terminal what follows the report has the terminal's own colours" {
+    check_colours_after_report
+}
