@@ -200,9 +200,14 @@ expect_builtins_refuse() {
             ulimit -S -f "$file_size_limit"
         }
         # The signals as the kernel has them, not as bash remembers them.
+        # Read by the shell itself: a child would see it blocking signals
+        # around its fork and wait.
         state() {
-            echo "descriptors $(ls /proc/$$/fd | tr "\n" " ")"
-            grep -E "^(SigIgn|SigCgt|SigBlk)" /proc/$$/status
+            local line descriptors=(/proc/$$/fd/*)
+            echo "descriptors ${descriptors[*]##*/}"
+            while read -r line; do
+                case $line in SigIgn:* | SigCgt:* | SigBlk:*) echo "$line" ;; esac
+            done < /proc/$$/status
         }
         memory() { grep "^VmData" /proc/$$/status; }
         export SETBYTE_CELL=$dir/cell

@@ -109,9 +109,12 @@ setup_file() {
 @test "the Debian package holds the programs, man pages, copyright and changelog, and nothing else" {
     expected=(bin/setbyte bin/getbyte share/man/man1/setbyte.1.gz share/man/man1/getbyte.1.gz
               share/doc/setbyte/copyright share/doc/setbyte/changelog.gz)
-    # The bash loadable, wherever the build made one; the static programs'
-    # lintian override.
+    # The bash loadable and the zsh module, wherever the build made them;
+    # the static programs' lintian override.
     if [ -e "$BUILD_DIR/bash/setbyte" ]; then expected+=(lib/bash/setbyte); fi
+    if [ -e "$BUILD_DIR/zsh/setbyte.so" ]; then
+        expected+=("$(sed -n 's/^SETBYTE_ZSH_MODULE_DIR:STRING=//p' "$BUILD_DIR/CMakeCache.txt")/setbyte.so")
+    fi
     if grep -q '^SETBYTE_STATIC:BOOL=ON$' "$BUILD_DIR/CMakeCache.txt"; then
         expected+=(share/lintian/overrides/setbyte)
     fi

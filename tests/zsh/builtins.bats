@@ -224,10 +224,15 @@ expect_builtins_refuse() {
             calls 1 "SETBYTE_CELL=$dir/empty setbyte 42 2>/dev/null" &&
             ulimit -S -f $file_size_limit
         }
-        # The signals as the kernel has them, not as zsh remembers them.
+        # The signals as the kernel has them, not as zsh remembers them. Read
+        # by the shell itself: a child would see it blocking signals
+        # around its fork and wait.
         state() {
-            print -r -- "descriptors ${(j: :)$(ls /proc/$$/fd)}"
-            grep -E "^(SigIgn|SigCgt|SigBlk)" /proc/$$/status
+            local line descriptors=(/proc/$$/fd/*(N:t))
+            print -r -- "descriptors $descriptors"
+            while read -r line; do
+                [[ $line == (SigIgn|SigCgt|SigBlk):* ]] && print -r -- $line
+            done < /proc/$$/status
         }
         memory() { grep "^VmData" /proc/$$/status; }
         export SETBYTE_CELL=$dir/cell
