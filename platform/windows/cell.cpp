@@ -130,7 +130,7 @@ HANDLE open_cell_file(const CellFile& cell, DWORD access, DWORD disposition, Cel
         return file;
     }
     status = check_open_file(file);
-    if (status.kind == CellStatus::Kind::done) return file;
+    if (status.ok()) return file;
     CloseHandle(file);
     return INVALID_HANDLE_VALUE;
 }
@@ -143,7 +143,7 @@ CellStatus store_in_file(const CellFile& cell, unsigned char value) {
     if (!WriteFile(file, &value, 1, &written, nullptr) || written != 1)
         status = CellStatus::refused_by_system(GetLastError());
     CloseHandle(file);
-    return status.kind == CellStatus::Kind::done ? status : cell.refuse(status);
+    return status.ok() ? status : cell.refuse(status);
 }
 
 CellStatus read_from_file(const CellFile& cell, unsigned char& value) {
@@ -155,7 +155,7 @@ CellStatus read_from_file(const CellFile& cell, unsigned char& value) {
     if (!ReadFile(file, &value, 1, &count, nullptr))
         status = CellStatus::refused_by_system(GetLastError());
     CloseHandle(file);
-    return status.kind == CellStatus::Kind::done ? status : cell.refuse(status);
+    return status.ok() ? status : cell.refuse(status);
 }
 
 CellStatus refuse_registry(CellStatus status) {
@@ -195,12 +195,12 @@ CellStatus store_in_registry(unsigned char value) {
                         KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, &key, &disposition);
     if (status != ERROR_SUCCESS) return refuse_registry(registry_failure(status));
     CellStatus cell = disposition == REG_CREATED_NEW_KEY ? CellStatus::done() : check_volatile(key);
-    if (cell.kind == CellStatus::Kind::done) {
+    if (cell.ok()) {
         status = RegSetValueExW(key, cell_value, 0, REG_BINARY, &value, 1);
         if (status != ERROR_SUCCESS) cell = registry_failure(status);
     }
     RegCloseKey(key);
-    return cell.kind == CellStatus::Kind::done ? cell : refuse_registry(cell);
+    return cell.ok() ? cell : refuse_registry(cell);
 }
 
 // What a saved key holds was not stored by setbyte, so it is not read.
@@ -211,7 +211,7 @@ CellStatus read_from_registry(unsigned char& value) {
     if (status == ERROR_FILE_NOT_FOUND) return CellStatus::missing();
     if (status != ERROR_SUCCESS) return refuse_registry(registry_failure(status));
     CellStatus cell = check_volatile(key);
-    if (cell.kind == CellStatus::Kind::done) {
+    if (cell.ok()) {
         DWORD size = 1;
         status = RegQueryValueExW(key, cell_value, nullptr, nullptr, &value, &size);
         if (status == ERROR_FILE_NOT_FOUND)

@@ -190,9 +190,17 @@ expect_builtins_refuse() {
         SETBYTE_CELL=$1/new setbyte 5 2>&5; result=$?
         ulimit -S -f $file_size_limit
         print "size limit $result"
-        exec 5>&-; wait' "$BATS_TEST_TMPDIR"
+        exec 5>&-; wait
+        # standard error a file that has reached a limit the cell is within
+        head -c 2048 /dev/zero > $1/full
+        ulimit -S -f 1
+        setbyte 99999 2>>$1/full; print "report past the limit $?"
+        SETBYTE_CELL=$1/missing/cell setbyte 5 2>>$1/full; print "refusal past the limit $?"
+        setbyte 7; getbyte; print "cell within the limit $?"' "$BATS_TEST_TMPDIR"
     [ "$status" -eq 0 ]
-    [ "$output" = "$(printf 'broken pipe 0\nsize limit 1')" ] || { echo "$output"; return 1; }
+    [ "$output" = "$(printf '%s\n' 'broken pipe 0' 'size limit 1' 'report past the limit 0' \
+        'refusal past the limit 1' 'cell within the limit 7')" ] || { echo "$output"; return 1; }
+    [ "$(stat -c %s "$BATS_TEST_TMPDIR/full")" -eq 2048 ]
     [ "$stderr" = "setbyte: value cell $BATS_TEST_TMPDIR/new: File too large" ]
 }
 
