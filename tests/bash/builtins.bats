@@ -84,8 +84,11 @@ load helpers
 expect_builtins_refuse() {
     local reason=$1 program expected status program_file
     for program in setbyte getbyte; do
-        expected=1 program_file=$SETBYTE
-        [ "$program" = setbyte ] || expected=255 program_file=$GETBYTE
+        if [ "$program" = setbyte ]; then
+            expected=1 program_file=$SETBYTE
+        else
+            expected=255 program_file=$GETBYTE
+        fi
         status=0
         "$program" 42 >"$BATS_TEST_TMPDIR/out" 2>"$BATS_TEST_TMPDIR/err" || status=$?
         [ "$status" -eq "$expected" ] || { echo "$program returned $status"; return 1; }

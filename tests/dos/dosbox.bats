@@ -158,7 +158,10 @@ repeat() {
         printf 'getbyte\ncall RECORD.BAT lg%s\n' "$i"
     done | run_dos
     expected=$(for i in "${!cases[@]}"; do
-        [ "${cases[$i]:0:1}" = = ] || printf 's%s 0\ng%s %s\n' "$i" "$i" "${cases[$i]##*|}"
+        # a typed tail is run from the batch file too
+        if [ "${cases[$i]:0:1}" != = ]; then
+            printf 's%s 0\ng%s %s\n' "$i" "$i" "${cases[$i]##*|}"
+        fi
         printf 'ls%s 0\nlg%s %s\n' "$i" "$i" "${cases[$i]##*|}"
     done)
     [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
