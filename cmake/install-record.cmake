@@ -25,13 +25,19 @@ set(note_new_folders [[
 # tree's keep theirs.
 install(CODE [[set(CMAKE_INSTALL_DO_STRIP TRUE)]])
 
+# setbyte_note_new_folders(DESTINATION): a rule that notes the folders on
+# the way to DESTINATION that do not exist yet.
+function(setbyte_note_new_folders destination)
+  install(CODE "set(destination [[${destination}]])\n${note_new_folders}" COMPONENT install_record)
+endfunction()
+
 # setbyte_install(<arguments of install()>): install(), with the new folders
 # on the way to each DESTINATION noted first.
 function(setbyte_install)
   set(next_is_destination FALSE)
   foreach(argument IN LISTS ARGN)
     if(next_is_destination)
-      install(CODE "set(destination [[${argument}]])\n${note_new_folders}" COMPONENT install_record)
+      setbyte_note_new_folders(${argument})
       set(next_is_destination FALSE)
     elseif(argument STREQUAL "DESTINATION")
       set(next_is_destination TRUE)

@@ -53,15 +53,33 @@ add_custom_command(OUTPUT ${release_dir}/changelog.gz
 
 add_custom_target(release_documents ALL DEPENDS ${man_pages} ${release_dir}/changelog.gz)
 
-set(installed_man_dir ${release_dir}/installed-man)
-set(make_installed_man_pages)
-foreach(argument ${man_pages_for_prefix} -DOUTPUT=${installed_man_dir})
-  string(APPEND make_installed_man_pages " [[${argument}]]")
+# Each install makes its pages for the prefix that it installs into, in a
+# folder named after where they go: installs run side by side from one build
+# tree (into other prefixes, or by cpack) never share a page.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_MANDIR}")
+  set(man_destination ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  set(man_destination "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1")
+endif()
+# The commands' words as bracket arguments of the install script.
+foreach(words man_pages_for_prefix man_pages_script)
+  set(${words}_in_script)
+  foreach(word IN LISTS ${words})
+    string(APPEND ${words}_in_script " [[${word}]]")
+  endforeach()
 endforeach()
-install(CODE "execute_process(COMMAND ${make_installed_man_pages} \"-DPREFIX=\${CMAKE_INSTALL_PREFIX}\"
-                              ${man_pages_script} COMMAND_ERROR_IS_FATAL ANY)")
-setbyte_install(FILES ${installed_man_dir}/setbyte.1.gz ${installed_man_dir}/getbyte.1.gz
-                DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+string(CONFIGURE [[
+  string(SHA256 destination_key "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  set(pages "@release_dir@/installed-man/${destination_key}")
+  execute_process(COMMAND @man_pages_for_prefix_in_script@
+                          "-DPREFIX=${CMAKE_INSTALL_PREFIX}" "-DOUTPUT=${pages}"
+                          @man_pages_script_in_script@
+                  COMMAND_ERROR_IS_FATAL ANY)
+  file(INSTALL DESTINATION "@man_destination@" TYPE FILE
+       FILES "${pages}/setbyte.1.gz" "${pages}/getbyte.1.gz")
+]] install_man_pages @ONLY)
+setbyte_note_new_folders(${CMAKE_INSTALL_MANDIR}/man1)
+install(CODE "${install_man_pages}")
 setbyte_install(FILES ${release_dir}/copyright ${release_dir}/changelog.gz
                 DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # lintian reads the override in the package only: cpack installs it, a

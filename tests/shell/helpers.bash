@@ -139,7 +139,12 @@ strace_with() { # INJECTIONS
 # waits for it.
 start_traced() { # INJECTIONS PROGRAM ARGUMENTS...
     strace_with "$1"
-    timeout 60 "${strace_command[@]}" -- "${@:2}" \
+    start_strace_command "${@:2}"
+}
+
+# The same with the strace command that strace_with made, and options added.
+start_strace_command() { # PROGRAM ARGUMENTS...
+    timeout 60 "${strace_command[@]}" -- "$@" \
         </dev/null >/dev/null 2>"$BATS_TEST_TMPDIR/traced.err" &
     traced=$!
     partners+=("$traced")
@@ -161,7 +166,7 @@ end_traced() {
 # strace holds on entry (delay_enter) is for as long as it holds it. One
 # that strace also makes fail (error=) is "failing": the kernel never sees it.
 wait_for_system_call() { # NAME
-    local -A numbers=([fstatfs]=138 [pwrite64]=18 [linkat]=265 [renameat2]=316 [failing]=-1)
+    local -A numbers=([fstatfs]=138 [pwrite64]=18 [unlink]=87 [linkat]=265 [renameat2]=316 [failing]=-1)
     local tracer program
     [ "$(uname -m)" = x86_64 ] || skip "knows x86-64's system call numbers only"
     for _ in $(seq 200); do

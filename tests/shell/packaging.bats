@@ -70,6 +70,27 @@ setup_file() {
     [ "$status" -eq 19 ]
 }
 
+@test "an install from the same build tree into another prefix, while this one runs, leaves this one's man pages alone" {
+    first="$BATS_TEST_TMPDIR/first" second="$BATS_TEST_TMPDIR/second"
+    # The first install is held for 3 s once its pages are made, before it
+    # puts the first in place; the second runs whole in that time.
+    command -v strace >/dev/null || skip "needs strace (Debian: strace)"
+    strace_with "unlink:delay_enter=3000000:when=1"
+    strace_command+=(-e trace=unlink -P "$first/share/man/man1/setbyte.1.gz")
+    start_strace_command cmake --install "$BUILD_DIR" --prefix "$first"
+    wait_for_system_call unlink
+    cmake --install "$BUILD_DIR" --prefix "$second" >/dev/null
+    end_traced
+    [ "$status" -eq 0 ] || { echo "$stderr"; return 1; }
+    for prefix in "$first" "$second"; do
+        for page in setbyte getbyte; do
+            enable=$(zcat "$prefix/share/man/man1/$page.1.gz" | grep 'enable \\-f')
+            [ "$enable" = ".B \"enable \\-f $prefix/lib/bash/setbyte setbyte getbyte\"" ] ||
+                { echo "$prefix: $page(1): $enable"; return 1; }
+        done
+    done
+}
+
 @test "the package's man pages name the package's loadable" {
     for page in setbyte getbyte; do
         enable=$(zcat "$BATS_FILE_TMPDIR/root/usr/share/man/man1/$page.1.gz" | grep 'enable \\-f')
