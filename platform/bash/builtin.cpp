@@ -3,7 +3,6 @@
 // a shell variable, and the program's end is the builtin's return.
 #include "builtin.h"
 
-#include "cell_setting.h"
 #include "cell_setting_name.h"
 #include "shell_builtin.h"
 
@@ -20,13 +19,13 @@ const char* next_word() {
     return word;
 }
 
-}  // namespace
-
 // The shell's variable, exported or not, including an assignment written
 // before the builtin's name.
-const char* posix::cell_setting() { return get_string_value(platform::cell_setting_name); }
+const char* shell_setting() { return get_string_value(platform::cell_setting_name); }
+
+}  // namespace
 
 int bash::run_program(WORD_LIST* words) {
     pending_words = words;
-    return posix::run_as_builtin(next_word);
+    return posix::run_as_builtin(next_word, shell_setting);
 }

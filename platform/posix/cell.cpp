@@ -1,31 +1,40 @@
 // The value cell on POSIX systems: a regular file of 0 or 1 bytes, by
 // default in memory-backed /dev/shm, so that it lasts until the system
-// restarts.
+// restarts. An empty cell reads as 0, as a missing one does.
 //
-// The cell lives in a directory that everyone may write, so it is treated as
-// hostile. Its directory is held open, so that every step finds the name in
-// that same directory. Whatever stands under the name is looked at without
-// being opened, and only the very file looked at is then opened: by its name
-// where nobody but this user and root may put another file under it, else
-// through /proc. So a device or a FIFO is never opened, whatever is put
-// under the name meanwhile. It must be a cell of this user's alone, outside
-// the kernel's own file systems, before a byte of it is read or written. A
-// new cell is made whole (its byte written, its mode set) before it is put
-// under the name, by an operation that never replaces what another run put
-// there.
+// The cell's directory may be one that everyone may write, so whatever
+// stands under the name is treated as hostile. What holds, and where:
+//  1. Every step finds the name in the same directory, held open from the
+//     start (open_cell_directory).
+//  2. What stands under the name is looked at without being opened
+//     (look_at_name).
+//  3. Only the file looked at is opened: by its name where only this user
+//     and root may rename files in the directory (only_user_renames), else
+//     through /proc, so that a cell in such a directory is refused without
+//     /proc. Once open it is checked to be the file looked at, which also
+//     refuses a file put under the name after the user's own cell was
+//     removed (open_existing_cell).
+//  4. A byte is read or written only in a regular file of this user's
+//     alone, of at most one byte, outside the kernel's own file systems
+//     (check_cell, check_file_system).
+//  5. A new cell never replaces a file: it is made whole as an unnamed
+//     file, then linked under the name (make_new_cell); where the file
+//     system has no unnamed files, it is made under the name, exclusively,
+//     and filled at once, and where others may rename files there a store
+//     ends well only if the name still refers to the file written
+//     (make_named_cell).
 //
 // Nothing here changes the process: a failed write is reported like any
 // other failure, whatever the signal dispositions, and every descriptor is
 // closed on every path.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/magic.h>
 #include <stdint.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/vfs.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "cell_setting.h"
@@ -38,19 +47,31 @@ using platform::CellStatus;
 using platform::Refusal;
 
 // No O_CLOEXEC on any descriptor here: each is closed before the program or
-// the bash builtin returns, and nothing runs another program meanwhile (the
-// programs exec nothing; bash cannot fork while a builtin runs). Asking for
-// it would cost a system call more, which musl adds after the open.
+// the builtin returns, and nothing runs another program meanwhile (the
+// programs exec nothing; a shell cannot fork while a builtin runs). Asking
+// for it would cost a system call more, which musl adds after the open.
 constexpr int open_flags = O_NONBLOCK | O_NOCTTY;
 constexpr mode_t cell_mode = 0600;
 constexpr off_t largest_cell = 1;
+
+// Tries made when other runs make and remove the cell between this run's
+// look at its name and the making of its own.
+constexpr int make_attempts = 3;
+
+posix::CellSetting cell_setting;
+
+CellStatus refused(Refusal reason) { return CellStatus::refused(reason); }
 
 CellStatus system_failure(int error) {
     return CellStatus::refused_by_system(static_cast<unsigned long>(error));
 }
 
-// Writes the decimal digits of `number` at `end`; returns the end of them.
-char* put_decimal(char* end, unsigned long number) {
+bool refused_for(CellStatus status, Refusal reason) {
+    return status.kind == CellStatus::Kind::refused && status.reason == reason;
+}
+
+// Writes the decimal digits of `number` at `end`.
+void put_decimal(char* end, unsigned long number) {
     char digits[3 * sizeof number];
     unsigned count = 0;
     do {
@@ -59,7 +80,6 @@ char* put_decimal(char* end, unsigned long number) {
     } while (number != 0);
     while (count != 0) *end++ = digits[--count];
     *end = '\0';
-    return end;
 }
 
 class CellLocation {
@@ -67,7 +87,7 @@ public:
     // The file that SETBYTE_CELL names, else setbyte-UID in /dev/shm, or in
     // /tmp where /dev/shm is not a directory (fall_back_to_tmp).
     CellLocation() : user_(geteuid()) {
-        const char* chosen = posix::cell_setting();
+        const char* chosen = cell_setting();
         if (chosen != nullptr && *chosen != '\0') {
             path_ = chosen;
             return;
@@ -80,8 +100,7 @@ public:
     CellLocation(const CellLocation&) = delete;
     CellLocation& operator=(const CellLocation&) = delete;
 
-    // Moves the default cell to /tmp, once /dev/shm is found not to be a
-    // directory. Tells whether it moved.
+    // Moves the default cell to /tmp, once. Tells whether it moved.
     bool fall_back_to_tmp() {
         if (path_ != default_path_ || in_tmp_) return false;
         compose_default_path("/tmp/setbyte-");
@@ -109,14 +128,12 @@ private:
     char default_path_[sizeof "/dev/shm/setbyte-" + 3 * sizeof(uid_t)];
 };
 
-// A descriptor that is closed when it goes out of scope; for those whose
-// close has nothing to report.
+// A descriptor that is closed when it goes out of scope, or handed over to
+// be closed where its close has something to report.
 class Descriptor {
 public:
     explicit Descriptor(int number = -1) : number_(number) {}
-    ~Descriptor() {
-        if (number_ >= 0) close(number_);
-    }
+    ~Descriptor() { reset(-1); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
 
@@ -125,7 +142,6 @@ public:
         number_ = number;
     }
     int get() const { return number_; }
-    // Hands the descriptor over to the caller, who closes it.
     int release() {
         const int number = number_;
         number_ = -1;
@@ -149,43 +165,10 @@ private:
     char path_[sizeof "/proc/self/fd/" + 3 * sizeof(int)];
 };
 
-// Opens the directory that holds `path` (O_PATH), with `name` left at the
-// last component. Its path is opened in pieces of whole components that fit
-// a small buffer, usually in one piece; each resolves as in the whole path.
-// Returns the descriptor, or -1 with errno set.
-int open_directory(const char* path, const char*& name) {
-    const char* const last_slash = strrchr(path, '/');
-    if (last_slash == nullptr) {
-        name = path;
-        return open(".", O_PATH | O_DIRECTORY);
-    }
-    name = last_slash + 1;
-    Descriptor directory;
-    for (const char* rest = path; rest != name;) {
-        char piece[256];
-        const char* cut = name;
-        if (static_cast<size_t>(name - rest) >= sizeof piece) {
-            cut = rest + sizeof piece - 1;
-            while (cut != rest && cut[-1] != '/') --cut;
-            if (cut == rest) {
-                errno = ENAMETOOLONG;
-                return -1;
-            }
-        }
-        memcpy(piece, rest, static_cast<size_t>(cut - rest));
-        piece[cut - rest] = '\0';
-        const int from = rest == path ? AT_FDCWD : directory.get();
-        directory.reset(openat(from, piece, O_PATH | O_DIRECTORY));
-        if (directory.get() < 0) return -1;
-        rest = cut;
-    }
-    return directory.release();
-}
-
 // Whether only this user and root may change which file a name in the
 // directory refers to: the directory is theirs, and closed to others or
 // sticky.
-bool only_user_may_rename_in(const struct stat& directory, uid_t user) {
+bool only_user_renames(const struct stat& directory, uid_t user) {
     const bool owner_trusted = directory.st_uid == user || directory.st_uid == 0;
     const bool others_may_write = (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     return owner_trusted && (!others_may_write || (directory.st_mode & S_ISVTX) != 0);
@@ -196,36 +179,78 @@ struct CellDirectory {
     Descriptor held;
     const char* name;  // the cell's name in it
     struct stat status;
-    bool names_stay;  // only this user and root may change its names
+    uid_t user;
+    bool only_user_renames;
 };
 
-// Opens the cell's directory. Returns 0 or an errno: ENOENT also for a
-// directory that was removed while it is still the working directory. The
-// default cell moves to /tmp when /dev/shm is not a directory.
-int open_cell_directory(CellLocation& location, CellDirectory& directory) {
-    directory.held.reset(open_directory(location.path(), directory.name));
-    if (directory.held.get() < 0 && (errno == ENOENT || errno == ENOTDIR) &&
-        location.fall_back_to_tmp())
-        directory.held.reset(open_directory(location.path(), directory.name));
-    if (directory.held.get() < 0 || fstat(directory.held.get(), &directory.status) != 0)
-        return errno;
-    directory.names_stay = only_user_may_rename_in(directory.status, location.user());
-    return directory.status.st_nlink == 0 ? ENOENT : 0;
+// A directory that is not there, whichever step finds it so: also one
+// removed while it is still the working directory.
+CellStatus directory_failure(int error) {
+    return error == ENOENT || error == ENOTDIR ? refused(Refusal::missing_directory)
+                                               : system_failure(error);
+}
+
+// Opens the directory that holds `path` (O_PATH), with the cell's name left
+// at the last component. Its path is opened in pieces of whole components
+// that fit a small buffer, usually in one piece; each resolves as in the
+// whole path.
+CellStatus open_directory(const char* path, CellDirectory& directory) {
+    const char* const last_slash = strrchr(path, '/');
+    if (last_slash == nullptr) {
+        directory.name = path;
+        directory.held.reset(open(".", O_PATH | O_DIRECTORY));
+        return directory.held.get() < 0 ? directory_failure(errno) : CellStatus::done();
+    }
+    const char* const name = directory.name = last_slash + 1;
+    directory.held.reset(AT_FDCWD);
+    for (const char* rest = path; rest != name;) {
+        // The longest component, its slash and the closing NUL.
+        char piece[NAME_MAX + 2];
+        const char* cut = name;
+        if (static_cast<size_t>(name - rest) >= sizeof piece) {
+            cut = rest + sizeof piece - 1;
+            while (cut != rest && cut[-1] != '/') --cut;
+            if (cut == rest) return system_failure(ENAMETOOLONG);
+        }
+        memcpy(piece, rest, static_cast<size_t>(cut - rest));
+        piece[cut - rest] = '\0';
+        const int next = openat(directory.held.get(), piece, O_PATH | O_DIRECTORY);
+        const int error = errno;  // the close of the piece before may change it
+        directory.held.reset(next);
+        if (next < 0) return directory_failure(error);
+        // A piece that starts with a slash would be opened as absolute.
+        for (rest = cut; *rest == '/';) ++rest;
+    }
+    return CellStatus::done();
+}
+
+// Opens the cell's directory. The default cell moves to /tmp when /dev/shm
+// is not a directory.
+CellStatus open_cell_directory(CellLocation& location, CellDirectory& directory) {
+    CellStatus status = open_directory(location.path(), directory);
+    if (refused_for(status, Refusal::missing_directory) && location.fall_back_to_tmp())
+        status = open_directory(location.path(), directory);
+    if (!status.ok()) return status;
+    if (fstat(directory.held.get(), &directory.status) != 0) return system_failure(errno);
+    if (directory.status.st_nlink == 0) return directory_failure(ENOENT);
+    if (*directory.name == '\0') return refused(Refusal::not_regular_file);
+    directory.user = location.user();
+    directory.only_user_renames = only_user_renames(directory.status, directory.user);
+    return CellStatus::done();
 }
 
 // Whether a file of this kind may serve as the cell: a regular file of at
 // most one byte that only its owner, this user, may write. A longer file is
 // some other file of the user's, named by mistake.
 CellStatus check_cell(const struct stat& cell, uid_t user) {
-    if (S_ISLNK(cell.st_mode)) return CellStatus::refused(Refusal::symbolic_link);
-    if (!S_ISREG(cell.st_mode)) return CellStatus::refused(Refusal::not_regular_file);
-    if (cell.st_uid != user) return CellStatus::refused(Refusal::owned_by_another_user);
-    if ((cell.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return CellStatus::refused(Refusal::writable_by_others);
+    if (S_ISLNK(cell.st_mode)) return refused(Refusal::symbolic_link);
+    if (!S_ISREG(cell.st_mode)) return refused(Refusal::not_regular_file);
+    if (cell.st_uid != user) return refused(Refusal::owned_by_another_user);
+    if ((cell.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refused(Refusal::writable_by_others);
     // A hard link planted under the cell's name would let a store overwrite
     // the first byte of the file it links to.
-    if (cell.st_nlink > 1) return CellStatus::refused(Refusal::several_links);
-    if (cell.st_size > largest_cell) return CellStatus::refused(Refusal::longer_than_one_byte);
+    if (cell.st_nlink > 1) return refused(Refusal::several_links);
+    if (cell.st_size > largest_cell) return refused(Refusal::longer_than_one_byte);
     return CellStatus::done();
 }
 
@@ -258,21 +283,12 @@ bool is_kernel_file_system(const struct statfs& system) {
 }
 
 // Refuses the file or directory `descriptor` holds if it is on a kernel file
-// system. Returns 0 or an errno.
-int check_file_system(int descriptor, CellStatus& verdict) {
+// system.
+CellStatus check_file_system(int descriptor) {
     struct statfs system;
-    if (fstatfs(descriptor, &system) != 0) return errno;
-    if (is_kernel_file_system(system)) verdict = CellStatus::refused(Refusal::kernel_file_system);
-    return 0;
-}
-
-CellStatus open_failure(int error) {
-    switch (error) {
-        case ELOOP: return CellStatus::refused(Refusal::symbolic_link);
-        case EISDIR:
-        case ENXIO: return CellStatus::refused(Refusal::not_regular_file);
-        default: return system_failure(error);
-    }
+    if (fstatfs(descriptor, &system) != 0) return system_failure(errno);
+    return is_kernel_file_system(system) ? refused(Refusal::kernel_file_system)
+                                         : CellStatus::done();
 }
 
 bool same_file(const struct stat& one, const struct stat& other) {
@@ -288,222 +304,178 @@ struct NamedFile {
     Descriptor look;
 };
 
-// Looks at the file under the cell's name. A kernel file is refused for that
-// reason (the files of some report a size of a page), whatever else it is.
-// A file on its directory's device is on the directory's file system; only
-// one mounted on its own is asked through a descriptor of its own. Returns
-// 0 with `named` filled, or an errno.
-int look_at_name(const CellDirectory& directory, NamedFile& named, CellStatus& verdict) {
+// Looks at the file under the cell's name: missing() where there is none.
+// A kernel file is refused for that reason (the files of some report a
+// size of a page), whatever else it is. A file on its directory's device
+// is on the directory's file system; only one mounted on its own is asked
+// through a descriptor of its own.
+CellStatus look_at_name(const CellDirectory& directory, NamedFile& named) {
     const int held = directory.held.get();
-    if (directory.names_stay) {
-        if (fstatat(held, directory.name, &named.status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-        if (named.status.st_dev == directory.status.st_dev) return check_file_system(held, verdict);
+    int looked = 0;
+    if (directory.only_user_renames) {
+        looked = fstatat(held, directory.name, &named.status, AT_SYMLINK_NOFOLLOW);
+        if (looked == 0 && named.status.st_dev == directory.status.st_dev)
+            return check_file_system(held);
     }
-    named.look.reset(openat(held, directory.name, O_PATH | O_NOFOLLOW));
-    if (named.look.get() < 0 || fstat(named.look.get(), &named.status) != 0) return errno;
-    return check_file_system(named.look.get(), verdict);
-}
-
-enum class Use { reading, writing };
-
-// Opens the very file that `named` looked at. Where only this user and root
-// may change the name, the name still refers to it; elsewhere the file is
-// opened through its /proc/self/fd entry, a link to that file (so without
-// O_NOFOLLOW), which costs a tenth of the program's start-up. Without
-// /proc, such a cell is refused. Returns the descriptor, or -1 with errno
-// set.
-int reopen(const CellDirectory& directory, const NamedFile& named, Use use, CellStatus& verdict) {
-    const int flags = (use == Use::writing ? O_WRONLY : O_RDONLY) | open_flags;
-    if (directory.names_stay)
-        return openat(directory.held.get(), directory.name, flags | O_NOFOLLOW);
-    const int descriptor = open(DescriptorPath(named.look.get()).get(), flags);
-    if (descriptor < 0 && errno == ENOENT)
-        verdict = CellStatus::refused(Refusal::open_to_others_without_proc);
-    return descriptor;
-}
-
-// The cell as this run holds it open.
-struct OpenCell {
-    int descriptor = -1;
-    bool holds_value = false;  // a new cell, made with the value already in it
-};
-
-// Opens the existing cell that `named` looked at, provided it may serve.
-CellStatus open_existing_cell(const CellDirectory& directory, const NamedFile& named, Use use,
-                              uid_t user, OpenCell& cell) {
-    CellStatus verdict = check_cell(named.status, user);
-    if (!verdict.ok()) return verdict;
-    Descriptor opened(reopen(directory, named, use, verdict));
-    if (opened.get() < 0) return verdict.ok() ? open_failure(errno) : verdict;
-    // Checked again as it is now open: the name may have been given to
-    // another file, and the file may have changed.
-    struct stat status;
-    if (fstat(opened.get(), &status) != 0) return system_failure(errno);
-    if (!same_file(status, named.status)) return CellStatus::refused(Refusal::replaced);
-    verdict = check_cell(status, user);
-    if (verdict.ok()) cell.descriptor = opened.release();
-    return verdict;
-}
-
-// Gives a new cell its byte and exactly cell_mode (the umask may have taken
-// bits off), then checks it as any cell. A file system without Unix modes
-// (vfat) refuses the mode with EPERM: the cell keeps the mode that file
-// system gives all its files, which the check then judges.
-CellStatus fill_new_cell(int descriptor, unsigned char value, uid_t user) {
-    const ssize_t written = pwrite(descriptor, &value, 1, 0);
-    if (written != 1) return system_failure(written < 0 ? errno : EIO);
-    if (fchmod(descriptor, cell_mode) != 0 && errno != EPERM) return system_failure(errno);
-    struct stat status;
-    if (fstat(descriptor, &status) != 0) return system_failure(errno);
-    return check_cell(status, user);
-}
-
-// Renames `from` to `to` in `directory` unless `to` exists (EEXIST). Where
-// the file system cannot rename so (EINVAL), `from` is linked as `to`,
-// which never replaces either, and then removed. Returns 0 or an errno.
-int rename_without_replacing(int directory, const char* from, const char* to) {
-    constexpr unsigned rename_noreplace = 1;  // renameat2's, which musl does not wrap
-    if (syscall(SYS_renameat2, directory, from, directory, to, rename_noreplace) == 0) return 0;
-    if (errno != EINVAL) return errno;
-    if (linkat(directory, from, directory, to, 0) != 0) return errno;
-    unlinkat(directory, from, 0);
-    return 0;
-}
-
-// A name for a new cell until it is put under the cell's own: the process
-// and the clock make it one that no other run uses at the same time.
-class TemporaryName {
-public:
-    TemporaryName() {
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        char* end = put_decimal(stpcpy(name_, ".setbyte-"), static_cast<unsigned long>(getpid()));
-        put_decimal(stpcpy(end, "-"), static_cast<unsigned long>(now.tv_nsec));
+    if (looked == 0) {
+        named.look.reset(openat(held, directory.name, O_PATH | O_NOFOLLOW));
+        looked = named.look.get() < 0 ? -1 : fstat(named.look.get(), &named.status);
     }
-    const char* get() const { return name_; }
-
-private:
-    char name_[sizeof ".setbyte--" + 6 * sizeof(long)];
-};
-
-// Where the file system has no unnamed files (O_TMPFILE): the new cell is
-// made whole under a temporary name, which is then renamed.
-int make_named_cell(int directory, const char* name, unsigned char value, uid_t user,
-                    CellStatus& verdict, OpenCell& cell) {
-    const TemporaryName temporary;
-    Descriptor made(
-        openat(directory, temporary.get(), O_WRONLY | O_CREAT | O_EXCL | open_flags, cell_mode));
-    if (made.get() < 0) return errno;
-    verdict = fill_new_cell(made.get(), value, user);
-    const int error = verdict.ok() ? rename_without_replacing(directory, temporary.get(), name) : 0;
-    if (!verdict.ok() || error != 0) {
-        unlinkat(directory, temporary.get(), 0);
-        return error;
-    }
-    cell = {made.release(), true};
-    return 0;
+    if (looked != 0) return errno == ENOENT ? CellStatus::missing() : system_failure(errno);
+    return check_file_system(named.look.get());
 }
 
-// Makes a new cell holding `value` under `name` in `directory`, whole or not
-// at all: it is written and given its mode as an unnamed file (O_TMPFILE) of
-// the directory, then linked under the name, which never replaces a file. A
-// run that fails or is killed leaves nothing. Returns 0 or an errno
-// (EEXIST: another run made the cell meanwhile), with `verdict` telling
-// why the cell is refused.
-int make_new_cell(int directory, const char* name, unsigned char value, uid_t user,
-                  CellStatus& verdict, OpenCell& cell) {
-    const int error = check_file_system(directory, verdict);
-    if (error != 0 || !verdict.ok()) return error;
-    Descriptor made(openat(directory, ".", O_TMPFILE | O_WRONLY | open_flags, cell_mode));
-    if (made.get() < 0 && errno != EOPNOTSUPP && errno != EISDIR) return errno;
-    if (made.get() < 0) return make_named_cell(directory, name, value, user, verdict, cell);
-    verdict = fill_new_cell(made.get(), value, user);
-    if (!verdict.ok()) return 0;
-    if (linkat(AT_FDCWD, DescriptorPath(made.get()).get(), directory, name, AT_SYMLINK_FOLLOW) != 0)
-        // Without /proc to link from, through a temporary name.
-        return errno == ENOENT ? make_named_cell(directory, name, value, user, verdict, cell)
-                               : errno;
-    cell = {made.release(), true};
-    return 0;
+// Whether /proc shows this process its descriptors.
+bool proc_is_mounted(int descriptor) {
+    struct stat link;
+    return fstatat(AT_FDCWD, DescriptorPath(descriptor).get(), &link, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// How the open ended after its tries: `error` from the folder or the last
-// try to make a new cell (0: made), `verdict` a refusal by either.
-CellStatus status_after_tries(int error, CellStatus verdict) {
-    if (!verdict.ok()) return verdict;
+CellStatus open_failure(int error) {
     switch (error) {
-        case 0: return CellStatus::done();
-        case EEXIST: return CellStatus::refused(Refusal::kept_changing);
-        case ENOENT:
-        case ENOTDIR: return CellStatus::refused(Refusal::missing_directory);
+        case ELOOP: return refused(Refusal::symbolic_link);
+        case EISDIR:
+        case ENXIO: return refused(Refusal::not_regular_file);
         default: return system_failure(error);
     }
 }
 
-// Tries made when other runs make and remove the cell between this run's
-// look at its name and the link of its own new cell.
-constexpr int make_attempts = 3;
-
-// Opens the cell for `use`: looks at its name, then opens the existing cell
-// and makes sure it is the file looked at, or makes a new one whole, holding
-// `value` already. On success `cell` holds it open; otherwise nothing is
-// held.
-CellStatus open_cell(CellLocation& location, Use use, unsigned char value, OpenCell& cell) {
-    int tries = make_attempts;
-    int error;
-    CellStatus verdict = CellStatus::done();
-    do {
-        CellDirectory directory;
-        error = open_cell_directory(location, directory);
-        if (error != 0) break;
-        if (*directory.name == '\0') return CellStatus::refused(Refusal::not_regular_file);
-        NamedFile named;
-        error = look_at_name(directory, named, verdict);
-        if (!verdict.ok()) return verdict;
-        if (error == 0) return open_existing_cell(directory, named, use, location.user(), cell);
-        if (error != ENOENT) return system_failure(error);
-        if (use == Use::reading) return CellStatus::missing();
-        error = make_new_cell(directory.held.get(), directory.name, value, location.user(), verdict,
-                              cell);
-    } while (--tries && error == EEXIST);
-    return status_after_tries(error, verdict);
+// Opens the existing cell that `named` looked at with `flags`, provided it
+// may serve, into `cell`. Where only this user and root may change the
+// name, it still refers to that file; elsewhere the file is opened through
+// its /proc/self/fd entry, a link to it (so without O_NOFOLLOW), which costs
+// a tenth of the program's start-up.
+CellStatus open_existing_cell(const CellDirectory& directory, const NamedFile& named, int flags,
+                              Descriptor& cell) {
+    const CellStatus looked = check_cell(named.status, directory.user);
+    if (!looked.ok()) return looked;
+    if (directory.only_user_renames)
+        cell.reset(openat(directory.held.get(), directory.name, flags | O_NOFOLLOW));
+    else
+        cell.reset(open(DescriptorPath(named.look.get()).get(), flags));
+    if (cell.get() < 0)
+        return !directory.only_user_renames && errno == ENOENT
+                   ? refused(Refusal::open_to_others_without_proc)
+                   : open_failure(errno);
+    // Checked again as it is now open: the name may have been given to
+    // another file, and the file may have changed.
+    struct stat opened;
+    if (fstat(cell.get(), &opened) != 0) return system_failure(errno);
+    if (!same_file(opened, named.status)) return refused(Refusal::replaced);
+    return check_cell(opened, directory.user);
 }
 
-// Closes the cell; `status` is how its use went, and becomes a failure if
-// the close fails.
-CellStatus close_cell(int descriptor, CellStatus status) {
-    if (close(descriptor) != 0 && status.ok()) return system_failure(errno);
-    return status;
+CellStatus write_value(int cell, unsigned char value) {
+    const ssize_t written = pwrite(cell, &value, 1, 0);
+    return written == 1 ? CellStatus::done() : system_failure(written < 0 ? errno : EIO);
+}
+
+// Gives a new cell exactly cell_mode (the umask may have taken bits off),
+// checks it as any cell, then writes its byte; `made` is what it is. A file
+// system without Unix modes (vfat) refuses the mode with EPERM: the cell
+// keeps the mode that file system gives all its files, which the check
+// then judges.
+CellStatus fill_new_cell(const CellDirectory& directory, int cell, unsigned char value,
+                         struct stat& made) {
+    if (fchmod(cell, cell_mode) != 0 && errno != EPERM) return system_failure(errno);
+    if (fstat(cell, &made) != 0) return system_failure(errno);
+    const CellStatus checked = check_cell(made, directory.user);
+    return checked.ok() ? write_value(cell, value) : checked;
+}
+
+// Makes the new cell under its name, never over a file there (O_EXCL, which
+// follows no symbolic link either), and fills it at once: a run killed in
+// between leaves an empty cell, which reads as 0 as a missing one does, and
+// which the next store fills. Where others may rename files in the
+// directory, the store ends well only if the name still refers to the
+// file written.
+CellStatus make_named_cell(const CellDirectory& directory, unsigned char value, Descriptor& cell) {
+    const int held = directory.held.get();
+    cell.reset(openat(held, directory.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | open_flags,
+                      cell_mode));
+    if (cell.get() < 0)
+        return errno == EEXIST ? refused(Refusal::kept_changing) : directory_failure(errno);
+    struct stat made, named;
+    const CellStatus filled = fill_new_cell(directory, cell.get(), value, made);
+    if (!filled.ok() || directory.only_user_renames) return filled;
+    const int looked = fstatat(held, directory.name, &named, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    if (looked != 0 && looked != ENOENT) return system_failure(looked);
+    return looked == 0 && same_file(named, made) ? CellStatus::done() : refused(Refusal::replaced);
+}
+
+// Makes a new cell holding `value` into `cell`, whole before it has a name:
+// written and given its mode as an unnamed file (O_TMPFILE) of the
+// directory, then linked under the name, which never replaces a file, so a
+// run that fails or is killed leaves nothing. Losing the race to another
+// run that made the cell meanwhile is kept_changing, which the store
+// tries again.
+CellStatus make_new_cell(const CellDirectory& directory, unsigned char value, Descriptor& cell) {
+    const int held = directory.held.get();
+    CellStatus status = check_file_system(held);
+    if (!status.ok()) return status;
+    // Nothing made here could be opened again.
+    if (!directory.only_user_renames && !proc_is_mounted(held))
+        return refused(Refusal::open_to_others_without_proc);
+    cell.reset(openat(held, ".", O_TMPFILE | O_WRONLY | open_flags, cell_mode));
+    if (cell.get() < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR ? make_named_cell(directory, value, cell)
+                                                      : directory_failure(errno);
+    struct stat made;
+    status = fill_new_cell(directory, cell.get(), value, made);
+    if (!status.ok()) return status;
+    if (linkat(AT_FDCWD, DescriptorPath(cell.get()).get(), held, directory.name,
+               AT_SYMLINK_FOLLOW) == 0)
+        return CellStatus::done();
+    switch (errno) {
+        case EEXIST: return refused(Refusal::kept_changing);
+        case ENOENT: return make_named_cell(directory, value, cell);  // no /proc to link from
+        default: return system_failure(errno);
+    }
+}
+
+// One try at storing `value`, into the cell under the name or into a new
+// one, which `cell` then holds.
+CellStatus try_store(CellLocation& location, unsigned char value, Descriptor& cell) {
+    CellDirectory directory;
+    NamedFile named;
+    CellStatus status = open_cell_directory(location, directory);
+    if (status.ok()) status = look_at_name(directory, named);
+    if (status.kind == CellStatus::Kind::missing) return make_new_cell(directory, value, cell);
+    if (status.ok()) status = open_existing_cell(directory, named, O_WRONLY | open_flags, cell);
+    return status.ok() ? write_value(cell.get(), value) : status;
 }
 
 }  // namespace
+
+void posix::read_cell_setting_from(CellSetting source) { cell_setting = source; }
 
 // One byte written in place at offset 0, never truncated, so that a reader
 // running at the same time sees either the old byte or the new one.
 CellStatus platform::store_cell(unsigned char value) {
     CellLocation location;
-    OpenCell cell;
-    CellStatus status = open_cell(location, Use::writing, value, cell);
-    if (!status.ok()) return location.refuse(status);
-    if (!cell.holds_value) {
-        const ssize_t written = pwrite(cell.descriptor, &value, 1, 0);
-        if (written != 1) status = system_failure(written < 0 ? errno : EIO);
-    }
+    Descriptor cell;
+    CellStatus status;
+    int tries = make_attempts;
+    do status = try_store(location, value, cell);
+    while (refused_for(status, Refusal::kept_changing) && --tries != 0);
     // A close that fails after the write leaves the store in doubt.
-    if (close(cell.descriptor) != 0 && status.ok())
+    if (status.ok() && close(cell.release()) != 0)
         status = CellStatus::in_doubt(static_cast<unsigned long>(errno));
     return status.ok() ? status : location.refuse(status);
 }
 
-// A cell that does not exist yet is missing; an empty one reads as 0.
+// A cell that does not exist yet is missing; nothing is made.
 CellStatus platform::read_cell(unsigned char& value) {
     CellLocation location;
-    OpenCell cell;
+    CellDirectory directory;
+    NamedFile named;
+    Descriptor cell;
     value = 0;
-    CellStatus status = open_cell(location, Use::reading, 0, cell);
-    if (status.kind == CellStatus::Kind::missing) return status;
-    if (!status.ok()) return location.refuse(status);
-    if (pread(cell.descriptor, &value, 1, 0) < 0) status = system_failure(errno);
-    status = close_cell(cell.descriptor, status);
-    return status.ok() ? status : location.refuse(status);
+    CellStatus status = open_cell_directory(location, directory);
+    if (status.ok()) status = look_at_name(directory, named);
+    if (status.ok()) status = open_existing_cell(directory, named, O_RDONLY | open_flags, cell);
+    if (status.ok() && pread(cell.get(), &value, 1, 0) < 0) status = system_failure(errno);
+    if (status.ok() && close(cell.release()) != 0) status = system_failure(errno);
+    return status.ok() || status.kind == CellStatus::Kind::missing ? status
+                                                                   : location.refuse(status);
 }

@@ -7,9 +7,9 @@
 #include "platform.h"
 #include "word_tail.h"
 
-const char* posix::cell_setting() { return getenv(platform::cell_setting_name); }
-
 namespace {
+
+const char* environment_setting() { return getenv(platform::cell_setting_name); }
 
 // A write that fails must end the program through its own exit status, not
 // through a signal: standard error on a pipe whose reader has gone, or a
@@ -30,5 +30,6 @@ void keep_write_failures_from_signalling() {
 int main(int argc, char** argv) {
     keep_write_failures_from_signalling();
     posix::start_word_tail(argc > 0 ? argv + 1 : argv);
+    posix::read_cell_setting_from(environment_setting);
     return platform::program_main();
 }

@@ -104,7 +104,7 @@ CASES
         rm "$SETBYTE_CELL"
     done <<'CASES'
 an unnamed file|linkat:delay_enter=1000000|linkat
-a temporary name|openat:error=EOPNOTSUPP:when=2 renameat2:delay_enter=1000000|renameat2
+a file made under the name|openat:delay_enter=1000000:error=EOPNOTSUPP:when=2|failing
 CASES
 }
 
