@@ -60,6 +60,32 @@ without_proc() {
     [ "$(cell_value)" -eq 43 ]
 }
 
+@test "without /proc a first store in a folder that others may write is refused, and makes nothing" {
+    needs_root "to mount in a namespace of its own"
+    without_proc true || skip "no private mount namespace here"
+    mkdir -m 777 "$BATS_TEST_TMPDIR/shared"
+    export SETBYTE_CELL="$BATS_TEST_TMPDIR/shared/cell"
+    run --separate-stderr without_proc "$SETBYTE" 42
+    [ "$status" -eq 1 ]
+    [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: is in a directory that others may write, and /proc is not mounted" ]
+    [ -z "$(ls -A "$BATS_TEST_TMPDIR/shared")" ]
+    run without_proc "$GETBYTE"
+    [ "$status" -eq 0 ]
+}
+
+@test "without /proc the default cell in a sticky /dev/shm is made, stored again and read" {
+    make_own_shm
+    copy_programs_for_everyone
+    unset SETBYTE_CELL
+    for uid in 0 "$OTHER_UID"; do
+        as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+        run with_own_shm unshare --mount sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
+            "${as[@]}" sh -c '"$0" 42 && "$0" 43; "$1"' "$SETBYTE" "$GETBYTE"
+        [ "$status" -eq 43 ] || { echo "uid $uid: read $status: $output"; return 1; }
+        [ "$(byte_in "$SHM/setbyte-$uid")" = 43 ]
+    done
+}
+
 @test "a cell in a folder whose path is longer than a name may be is found as the kernel finds it" {
     # Eight folders of 200 bytes, reached through a symbolic link and "..".
     folder=$BATS_TEST_TMPDIR
@@ -74,4 +100,30 @@ without_proc() {
     "$SETBYTE" 5
     [ "$(cell_value)" -eq 5 ]
     [ "$(byte_in "$folder/cell")" = 5 ]
+}
+
+@test "folders whose names are as long as a name may be are found, also past the longest path" {
+    long=$(printf 'l%.0s' {1..255})
+    cd "$BATS_TEST_TMPDIR"
+    mkdir "$long"
+    # relative, absolute, and with the slash doubled at the end of a piece
+    for cell in "$long/cell" "$BATS_TEST_TMPDIR/$long/cell" "$long//cell" "./$long/../$long/cell"; do
+        rm -f "$long/cell"
+        SETBYTE_CELL=$cell "$SETBYTE" 6 || { echo "could not store into $cell"; return 1; }
+        run env SETBYTE_CELL="$cell" "$GETBYTE"
+        [ "$status" -eq 6 ] || { echo "$cell: read $status"; return 1; }
+        [ "$(byte_in "$long/cell")" = 6 ]
+    done
+    # 17 such folders, one in the other: 4,352 bytes, past PATH_MAX
+    deep=$BATS_TEST_TMPDIR
+    for _ in $(seq 17); do
+        mkdir -p "$long"
+        cd "$long"
+        deep=$deep/$long
+    done
+    export SETBYTE_CELL=$deep/cell
+    [ "${#SETBYTE_CELL}" -gt 4096 ]
+    "$SETBYTE" 8
+    [ "$(byte_in cell)" = 8 ]
+    [ "$(cell_value)" -eq 8 ]
 }

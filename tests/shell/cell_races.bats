@@ -108,6 +108,20 @@ a file made under the name|openat:delay_enter=1000000:error=EOPNOTSUPP:when=2|fa
 CASES
 }
 
+@test "a cell made under its name never opens a FIFO put there since the look" {
+    # no unnamed file here: held in the try to make one, while a FIFO with a
+    # reader waiting at it is put under the name
+    mkfifo -m 600 "$dir/fifo"
+    start_partner cat "$dir/fifo"
+    start_traced openat:delay_enter=1000000:error=EOPNOTSUPP:when=2 "$SETBYTE" 42
+    wait_for_system_call failing
+    mv "$dir/fifo" "$SETBYTE_CELL"
+    end_traced
+    still_waiting "$partner" || { echo "the waiting reader was let through"; return 1; }
+    [ "$status" -eq 1 ]
+    [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: is not a regular file" ]
+}
+
 @test "a store that finds the cell made and removed by others at every try says so" {
     run_traced linkat:error=EEXIST "$SETBYTE" 42
     [ "$status" -eq 1 ]

@@ -183,7 +183,7 @@ wait_for_system_call() { # NAME
 }
 
 # In each kind of folder in which others may swap names (open to all or to
-# a group without the sticky bit, or another user's), holds the command
+# a group without the sticky bit, or another user's, sticky or not), holds the command
 # STORE (which stores 42) or READ (which reads the cell), given as shell
 # words, just after its look at the cell, puts a FIFO with a waiting partner
 # under the cell's name then, and checks that the partner keeps waiting and
@@ -192,7 +192,8 @@ expect_swapped_fifo_unopened() { # STORE READ
     local folder side command expected
     local swaps="$BATS_TEST_TMPDIR/swaps" cell="$BATS_TEST_TMPDIR/swaps/cell"
     mkdir "$swaps"
-    for folder in 'chmod 777 "$swaps"' 'chmod 770 "$swaps"' 'chown "$OTHER_UID" "$swaps"'; do
+    for folder in 'chmod 777 "$swaps"' 'chmod 770 "$swaps"' 'chown "$OTHER_UID" "$swaps"' \
+        'chown "$OTHER_UID" "$swaps"; chmod 1777 "$swaps"'; do
         eval "$folder"
         # A reader waits at a FIFO for a writer, and a writer for a reader.
         for side in reader writer; do

@@ -35,6 +35,13 @@ victim_untouched() {
     each_refusal_case expect_refused
 }
 
+@test "every cell of the refusal table is refused in a folder open to all too" {
+    # Where others may rename, what stands under the name is looked at and
+    # opened in another way.
+    chmod 777 "$BATS_TEST_TMPDIR"
+    each_refusal_case expect_refused
+}
+
 @test "a FIFO is never opened: a partner waiting at it keeps waiting" {
     # A reader waits for a writer to open the FIFO, and a writer for a reader.
     for side in reader writer; do

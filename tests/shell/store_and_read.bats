@@ -123,6 +123,21 @@ load helpers
     [ "$(byte_in "$tmp/setbyte-0")" = 78 ]
 }
 
+@test "a /dev/shm that the user cannot reach is refused, not left for /tmp" {
+    make_own_shm
+    unset SETBYTE_CELL
+    tmp="$BATS_TEST_TMPDIR/tmp"
+    mkdir -m 1777 "$tmp"
+    copy_programs_for_everyone /var/tmp   # not under the /tmp mounted over
+    # a /dev of its own that only root may search, and the test's own /tmp
+    run --separate-stderr timeout 10 unshare --mount --propagation private sh -c '
+        mount -t tmpfs -o mode=700 tmpfs /dev && mkdir -m 1777 /dev/shm && mount --bind "$0" /tmp &&
+            exec "$@"' "$tmp" "${AS_OTHER_USER[@]}" "$SETBYTE" 78
+    [ "$status" -eq 1 ]
+    [ "$stderr" = "setbyte: value cell /dev/shm/setbyte-$OTHER_UID: Permission denied (set SETBYTE_CELL to name a cell of your own)" ]
+    [ -z "$(ls -A "$tmp")" ]
+}
+
 @test "a failed write ends each program with its own status, never through a signal" {
     "$SETBYTE" 9
     mkdir "$BATS_TEST_TMPDIR/directory"
