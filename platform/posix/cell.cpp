@@ -137,8 +137,13 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
 
+    // Closes the descriptor held before, keeping errno for the caller.
     void reset(int number) {
-        if (number_ >= 0) close(number_);
+        if (number_ >= 0) {
+            const int error = errno;
+            close(number_);
+            errno = error;
+        }
         number_ = number;
     }
     int get() const { return number_; }
@@ -214,10 +219,8 @@ CellStatus open_directory(const char* path, CellDirectory& directory) {
         }
         memcpy(piece, rest, static_cast<size_t>(cut - rest));
         piece[cut - rest] = '\0';
-        const int next = openat(directory.held.get(), piece, O_PATH | O_DIRECTORY);
-        const int error = errno;  // the close of the piece before may change it
-        directory.held.reset(next);
-        if (next < 0) return directory_failure(error);
+        directory.held.reset(openat(directory.held.get(), piece, O_PATH | O_DIRECTORY));
+        if (directory.held.get() < 0) return directory_failure(errno);
         // A piece that starts with a slash would be opened as absolute.
         for (rest = cut; *rest == '/';) ++rest;
     }
@@ -295,6 +298,10 @@ bool same_file(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+CellStatus look_failure(int error) {
+    return error == ENOENT ? CellStatus::missing() : system_failure(error);
+}
+
 // What stands under the cell's name, seen without opening it: none of a
 // device's or a kernel file's own code runs.
 struct NamedFile {
@@ -311,17 +318,14 @@ struct NamedFile {
 // through a descriptor of its own.
 CellStatus look_at_name(const CellDirectory& directory, NamedFile& named) {
     const int held = directory.held.get();
-    int looked = 0;
     if (directory.only_user_renames) {
-        looked = fstatat(held, directory.name, &named.status, AT_SYMLINK_NOFOLLOW);
-        if (looked == 0 && named.status.st_dev == directory.status.st_dev)
-            return check_file_system(held);
+        if (fstatat(held, directory.name, &named.status, AT_SYMLINK_NOFOLLOW) != 0)
+            return look_failure(errno);
+        if (named.status.st_dev == directory.status.st_dev) return check_file_system(held);
     }
-    if (looked == 0) {
-        named.look.reset(openat(held, directory.name, O_PATH | O_NOFOLLOW));
-        looked = named.look.get() < 0 ? -1 : fstat(named.look.get(), &named.status);
-    }
-    if (looked != 0) return errno == ENOENT ? CellStatus::missing() : system_failure(errno);
+    named.look.reset(openat(held, directory.name, O_PATH | O_NOFOLLOW));
+    if (named.look.get() < 0 || fstat(named.look.get(), &named.status) != 0)
+        return look_failure(errno);
     return check_file_system(named.look.get());
 }
 
@@ -404,7 +408,7 @@ CellStatus make_named_cell(const CellDirectory& directory, unsigned char value, 
 }
 
 // Makes a new cell holding `value` into `cell`, whole before it has a name:
-// written and given its mode as an unnamed file (O_TMPFILE) of the
+// given its mode and its byte as an unnamed file (O_TMPFILE) of the
 // directory, then linked under the name, which never replaces a file, so a
 // run that fails or is killed leaves nothing. Losing the race to another
 // run that made the cell meanwhile is kept_changing, which the store
