@@ -89,6 +89,28 @@ CASES
     [ "$(cell_value)" -eq 7 ]
 }
 
+@test "where no unnamed file can be made, a first store that fails or is killed leaves at most an empty cell" {
+    # where it fails | its status
+    while IFS='|' read -r injection expected; do
+        run_traced "openat:error=EOPNOTSUPP:when=2 $injection" "$SETBYTE" 42
+        [ "$status" -eq "$expected" ] || { echo "$injection: status $status: $stderr"; return 1; }
+        left=$(names_in_folder)
+        [ -z "$left" ] || [ "$left:$(stat -c %s "$SETBYTE_CELL")" = "cell :0" ] ||
+            { echo "$injection left: $left"; return 1; }
+        run "$GETBYTE"
+        [ "$status" -eq 0 ] || { echo "$injection: read $status"; return 1; }
+        "$SETBYTE" 7 || { echo "$injection: the next store failed"; return 1; }
+        [ "$(stat -c '%a %s %h' "$SETBYTE_CELL")" = "600 1 1" ]
+        [ "$(cell_value)" -eq 7 ]
+        rm "$SETBYTE_CELL"
+    done <<'CASES'
+pwrite64:error=EFBIG|1
+fchmod:error=EIO|1
+fchmod:signal=SIGKILL|137
+pwrite64:signal=SIGKILL|137
+CASES
+}
+
 @test "a first store that finds the cell made meanwhile stores into that cell, not over it" {
     # how the new cell is made | what holds it before it is named, and where
     while IFS='|' read -r way injections held; do
