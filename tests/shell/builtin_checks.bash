@@ -17,7 +17,7 @@ expect_system_words() {
 
 # Checks that an error of the system reads in the same words from the
 # builtins and the programs, whose C libraries have different words for
-# some.
+# some, and a number that Linux does not define as a number alike.
 check_system_words() {
     ln -s loop-b "$BATS_TEST_TMPDIR/loop-a"
     ln -s loop-a "$BATS_TEST_TMPDIR/loop-b"
@@ -38,6 +38,11 @@ ENOMEM|Cannot allocate memory
 EMFILE|Too many open files
 EBUSY|Device or resource busy
 EUCLEAN|Structure needs cleaning
+EREMOTE|Object is remote
+ECOMM|Communication error on send
+ENONET|Machine is not on the network
+EHWPOISON|Memory page has hardware error
+4000|error 4000
 CASES
     [ ! -e "$SETBYTE_CELL" ] || { echo "a cell was made"; return 1; }
 }
