@@ -21,6 +21,10 @@ namespace platform {
 // messages (a refused value cell, for instance).
 extern const char program_name[];
 
+// Defined by each program: the exit status with which it fails, when its
+// cell is refused or when it refuses to run at all.
+extern const unsigned char failure_status;
+
 // Defined by each program: its body, run once by the platform's start-up
 // code when the services below are ready to use. Returns the exit status,
 // which the platform turns into the end of the process, or of the shell

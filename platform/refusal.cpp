@@ -77,22 +77,31 @@ unsigned utf8_length(Text name, unsigned at) {
 }
 
 // Whether the character encoded at `at` in `length` bytes is one that
-// terminals act on or that reorders the text around it: a C1 control
-// (U+0080 to U+009F) or a bidirectional embedding, override or isolate
-// (U+202A to U+202E, U+2066 to U+2069).
+// terminals act on, that ends a line to some viewers, or that reorders the
+// text around it: a C1 control (U+0080 to U+009F), the line and paragraph
+// separators (U+2028, U+2029), a bidirectional embedding, override or
+// isolate (U+202A to U+202E, U+2066 to U+2069).
 bool is_hidden_control(Text name, unsigned at, unsigned length) {
     const unsigned char second = byte_at(name, at + 1);
     if (length == 2) return byte_at(name, at) == 0xC2 && second <= 0x9F;
     if (length != 3 || byte_at(name, at) != 0xE2) return false;
     const unsigned char third = byte_at(name, at + 2);
-    return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+    return (second == 0x80 && third >= 0xA8 && third <= 0xAE) ||
            (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
+// Whether the byte at `at` is a backslash that would read as the start of
+// an escape (\xNN). Other backslashes are shown as they are, so that a
+// Windows path keeps its separators.
+bool would_read_as_escape(Text name, unsigned at) {
+    return name.bytes[at] == '\\' && at + 1 < name.length && name.bytes[at + 1] == 'x';
 }
 
 // The next character of the name at `at`: how many bytes it takes, and
 // whether they are shown escaped. C0 controls and DEL are; so is a byte
 // 0x80 to 0x9F outside a UTF-8 sequence, a C1 control to a terminal that
-// reads single bytes. Other bytes outside a sequence are shown as they are.
+// reads single bytes, and a backslash before an x, so that no two names
+// are shown alike. Other bytes outside a sequence are shown as they are.
 struct NameCharacter {
     unsigned length;
     bool escaped;
@@ -100,7 +109,7 @@ struct NameCharacter {
 
 NameCharacter character_at(Text name, unsigned at) {
     const unsigned char byte = byte_at(name, at);
-    if (byte < 0x80) return {1, byte < 0x20 || byte == 0x7F};
+    if (byte < 0x80) return {1, byte < 0x20 || byte == 0x7F || would_read_as_escape(name, at)};
     const unsigned length = utf8_length(name, at);
     if (length == 0) return {1, byte <= 0x9F};
     return {length, is_hidden_control(name, at, length)};

@@ -4,22 +4,22 @@
 
 namespace {
 
-// The cell could not be read. 255 is also a value the cell can hold: the
-// message on standard error is what tells the two apart.
-constexpr unsigned char read_failed_status = 255;
-
 unsigned char exit_status_for(platform::CellStatus read, unsigned char value) {
     switch (read.kind) {
         case platform::CellStatus::Kind::done: return value;
         case platform::CellStatus::Kind::missing: return 0;  // never written
         case platform::CellStatus::Kind::refused: break;
     }
-    return read_failed_status;
+    return platform::failure_status;
 }
 
 }  // namespace
 
 const char platform::program_name[] = "getbyte";
+
+// The cell could not be read. 255 is also a value the cell can hold: the
+// message on standard error is what tells the two apart.
+const unsigned char platform::failure_status = 255;
 
 unsigned char platform::program_main() {
     unsigned char value;

@@ -15,12 +15,12 @@ constexpr short largest_storable = 255;
 // Where the conversion overflow is raised, as the error report shows it.
 constexpr int32_t conversion_check_location = 356;
 
-// The store was refused, a failure that must not pass for success.
-constexpr unsigned char store_refused_status = 1;
-
 }  // namespace
 
 const char platform::program_name[] = "setbyte";
+
+// The store was refused, a failure that must not pass for success.
+const unsigned char platform::failure_status = 1;
 
 unsigned char platform::program_main() {
     setter::TailBuffer tail;
@@ -36,6 +36,6 @@ unsigned char platform::program_main() {
 
     const platform::CellStatus store =
         platform::store_cell(static_cast<unsigned char>(conversion.value));
-    if (store.kind == platform::CellStatus::Kind::refused) return store_refused_status;
+    if (store.kind == platform::CellStatus::Kind::refused) return platform::failure_status;
     return setter::normal_status;
 }

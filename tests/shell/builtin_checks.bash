@@ -3,12 +3,13 @@
 # the builtins loaded: the script, then its positional parameters, follow.
 
 # Checks that the builtins and the programs, run after the command words
-# before them, refuse the cell $SETBYTE_CELL in the words `words`.
+# before them, refuse the cell $SETBYTE_CELL in the words `words`, naming
+# it as $shown_cell where that is set.
 expect_system_words() {
-    local words=$1 expected
+    local words=$1 expected shown=${shown_cell:-$SETBYTE_CELL}
     shift
-    expected="$(printf '%s: value cell %s: %s\n' setbyte "$SETBYTE_CELL" "$words" \
-        getbyte "$SETBYTE_CELL" "$words")"
+    expected="$(printf '%s: value cell %s: %s\n' setbyte "$shown" "$words" \
+        getbyte "$shown" "$words")"
     run --separate-stderr timeout 20 "$@" sh -c '"$0" 42; "$1"' "$SETBYTE" "$GETBYTE" </dev/null
     [ "$stderr" = "$expected" ] || { echo "the programs: $stderr"; return 1; }
     run --separate-stderr timeout 20 "$@" "${BUILTIN_SHELL[@]}" 'setbyte 42; getbyte' </dev/null
@@ -17,7 +18,7 @@ expect_system_words() {
 
 # Checks that an error of the system reads in the same words from the
 # builtins and the programs, whose C libraries have different words for
-# some.
+# some, and a number that Linux does not define as a number alike.
 check_system_words() {
     ln -s loop-b "$BATS_TEST_TMPDIR/loop-a"
     ln -s loop-a "$BATS_TEST_TMPDIR/loop-b"
@@ -38,8 +39,21 @@ ENOMEM|Cannot allocate memory
 EMFILE|Too many open files
 EBUSY|Device or resource busy
 EUCLEAN|Structure needs cleaning
+EREMOTE|Object is remote
+ECOMM|Communication error on send
+ENONET|Machine is not on the network
+EHWPOISON|Memory page has hardware error
+4000|error 4000
 CASES
     [ ! -e "$SETBYTE_CELL" ] || { echo "a cell was made"; return 1; }
+}
+
+# Checks that the builtins show a name's control characters, line
+# separators and a backslash before an x escaped, as the programs do.
+check_escaped_name() {
+    SETBYTE_CELL=$BATS_TEST_TMPDIR/$'typed\\x0A\nline\xe2\x80\xa8'/cell
+    shown_cell="$BATS_TEST_TMPDIR/typed\\x5Cx0A\\x0Aline\\xE2\\x80\\xA8/cell"
+    expect_system_words "is in a directory that does not exist" env
 }
 
 # Checks that the shared object $1 exports the symbols $2 alone (sorted, each

@@ -58,10 +58,18 @@ victim_untouched() {
     done
 }
 
-@test "control characters in the cell's name are shown escaped, on one line" {
-    export SETBYTE_CELL="$BATS_TEST_TMPDIR/new"$'\n'"line"$'\033[31m'"/cell"
-    expect_refused "is in a directory that does not exist" \
-        "$BATS_TEST_TMPDIR/new\\x0Aline\\x1B[31m/cell"
+@test "control characters, line separators and a backslash before an x in the name are shown escaped" {
+    # a missing folder in printf's %b notation | as the refusal line shows it
+    while IFS='|' read -r folder shown; do
+        export SETBYTE_CELL="$BATS_TEST_TMPDIR/$(printf '%b' "$folder")/cell"
+        expect_refused "is in a directory that does not exist" "$BATS_TEST_TMPDIR/$shown/cell" ||
+            return 1
+    done <<'CASES'
+new\nline\033[31m|new\x0Aline\x1B[31m
+typed\\x0A|typed\x5Cx0A
+back\\\nslash|back\\x0Aslash
+line\xe2\x80\xa8para\xe2\x80\xa9|line\xE2\x80\xA8para\xE2\x80\xA9
+CASES
 }
 
 @test "a cell that the user may not write, or not read, is refused by the program that needs to" {

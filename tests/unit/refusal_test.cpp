@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "describe.h"
 #include "stand_in_platform.h"
@@ -81,12 +83,40 @@ INSTANTIATE_TEST_SUITE_P(
                     // bytes are single ones.
                     EscapeCase{"\xe0\x80\x9b \xed\xa0\x80 \xe2\x80",
                                "\xe0\\x80\\x9B \xed\xa0\\x80 \xe2\\x80"},
-                    // Bidirectional embeddings, overrides and isolates, at
-                    // both ends of each range; their neighbours stay.
+                    // The line and paragraph separators, then bidirectional
+                    // embeddings, overrides and isolates, at both ends of each
+                    // range; their neighbours stay.
+                    EscapeCase{"line\xe2\x80\xa8para\xe2\x80\xa9",
+                               "line\\xE2\\x80\\xA8para\\xE2\\x80\\xA9"},
                     EscapeCase{"\xe2\x80\xaa\xe2\x80\xae\xe2\x81\xa6\xe2\x81\xa9",
                                "\\xE2\\x80\\xAA\\xE2\\x80\\xAE\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
-                    EscapeCase{"\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
-                               "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"}));
+                    EscapeCase{"\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+                               "\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+                    // A backslash that an x follows, which would read as an
+                    // escape; any other stays, a Windows path's separator.
+                    EscapeCase{"\\x0A", "\\x5Cx0A"}, EscapeCase{"\\\\x", "\\\\x5Cx"},
+                    EscapeCase{"\\\n", "\\\\x0A"},
+                    EscapeCase{"C:\\jobs\\X0A\\", "C:\\jobs\\X0A\\"}));
+
+// Every name of up to four characters made of backslash, x, hex digits, a
+// line feed and the bytes of U+2028.
+std::vector<std::string> names_of_tricky_characters() {
+    const std::string alphabet = "\\x0A\n\xe2\x80\xa8";
+    std::vector<std::string> names{""};
+    for (std::size_t start = 0; names[start].size() < 4; ++start)
+        for (const char character : alphabet) names.push_back(names[start] + character);
+    return names;
+}
+
+TEST(Refusal, ShowsNoTwoNamesAlike) {
+    std::map<std::string, std::string> named;
+    for (const std::string& name : names_of_tricky_characters()) {
+        const std::string line = refusal_line(name, CellStatus::refused(Refusal::not_regular_file));
+        const auto [earlier, unique] = named.emplace(line, name);
+        EXPECT_TRUE(unique) << describe(name) << " and " << describe(earlier->second)
+                            << " are both shown as " << describe(line);
+    }
+}
 
 TEST(Refusal, ReadsNoByteBeyondTheName) {
     // The name ends inside a bidirectional override whose last byte follows.

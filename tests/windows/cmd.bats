@@ -238,13 +238,15 @@ BATCH
     printf 'keep me\n' > long.bin
     printf '\7' > original.bin
     # SETBYTE_CELL | why it is refused. A tab is no part of a Windows file
-    # name (the reason in the system's words is wine's); it shows escaped.
+    # name (the reason in the system's words is wine's); it shows escaped,
+    # as does a backslash before an x, and no other backslash.
     # A device (NUL, a pipe) is refused before it is opened.
     cases=(
         '%CD%\directory|is not a regular file'
         '%CD%\linked.bin|has more than one link'
         '%CD%\long.bin|is longer than one byte'
         '%CD%\missing\cell.bin|is in a directory that does not exist'
+        '%CD%\xmissing\cell.bin|is in a directory that does not exist'
         $'%CD%\\tab\there.bin|Invalid name'
         'NUL|is not a regular file'
         '\\.\pipe\no-such-pipe|is not a regular file'
@@ -263,6 +265,7 @@ BATCH
     expected=$(for case in "${cases[@]}"; do
         cell=${case%|*}
         cell=${cell/'%CD%'/$folder}
+        cell=${cell//'\x'/'\x5Cx'}
         for program in setbyte getbyte; do
             echo "$program: value cell ${cell//$'\t'/\\x09}: ${case#*|}"
         done

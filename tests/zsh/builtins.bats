@@ -138,6 +138,10 @@ expect_builtins_refuse() {
     check_system_words
 }
 
+@test "a name is shown escaped by the builtins as by the programs" {
+    check_escaped_name
+}
+
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
     check_planted_default_cell
 }
