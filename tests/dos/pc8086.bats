@@ -68,11 +68,13 @@ assemble() {
 
 @test "command tails: the digits are one run, only 0 to 255 is stored" {
     # The shell words of the table, as DOS passes them: a blank, then the
-    # words joined by blanks.
+    # words joined by blanks. A row longer than the tail area cannot reach a
+    # DOS program so; its tail without the blank is among the exact tails.
     while IFS='|' read -r expected words; do
         eval "set -- $words"
         tail=""
         (( $# == 0 )) || tail=" $*"
+        (( ${#tail} <= 127 )) || continue
         context="setbyte with the tail '$tail'"
         pc setbyte --cell 123 --tail "$tail"
         expect end 4Ch
@@ -87,6 +89,7 @@ assemble() {
     cases=(
         "$(repeat x 126)7||7"             # the full 127 bytes, a digit in the last
         "$(repeat 9 127)||123"            # 127 digits: an overflow, nothing stored
+        "$(repeat 0 126)7||7"             # 126 zeros count against no limit
         "1$(repeat x 125)2|200|12"        # a length above 127 reads all 127 bytes
         "1$(repeat x 125)2|128|12"
         '\t5||5'                          # a tab first
