@@ -3,7 +3,7 @@
         cpu 8086
         org 100h
 
-%include "services.inc"
+%include "SERVICES.INC"
 
         section .text
 
@@ -16,5 +16,6 @@ start:
         read_value_cell
         exit_with_code
         ; DOS 1 has no function 4Ch and returns from it: end through the
-        ; oldest call instead, with exit code 0.
+        ; oldest call instead, with exit code 0. Like function 00h, it takes
+        ; CS as the PSP's segment, as a .COM program's is.
         int 20h

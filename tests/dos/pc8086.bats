@@ -169,6 +169,21 @@ assemble() {
     done
 }
 
+@test "every value above 32767 is reported and stores nothing, whichever check of the conversion finds it" {
+    # Past 32767 (the sign), past 65535 in the multiply or in the add, a
+    # wrap with digits after it, the longest string of digits.
+    for tail in 32768 0032768 65535 65536 65539 65540 70000 99999 100000 655360 655369 \
+                "$(repeat 9 126)"; do
+        context="setbyte $tail"
+        pc setbyte --cell 8 --tail " $tail"
+        expect end 4Ch
+        expect cell "8 90"
+        expect output ""
+        expect row "1 $REPORT"
+        expect cursor "1 23"
+    done
+}
+
 @test "values that store or do nothing write nothing, on the screen or through DOS" {
     for tail in 32767 256 42 abc 0; do
         context="setbyte $tail"
@@ -233,6 +248,27 @@ sweep() {
     largest=$(( $(needed_paragraphs setbyte) + 16 ))
     sweep setbyte 1 "$largest" --largest "$largest" --interrupt-stack 64 --tail " $(printf '%0123d' 0)250"
     (( refused > 0 ))
+}
+
+@test "started as DOSBox starts them, SP at FFFEh over a smaller block: no interrupt frame outside the block" {
+    # An interrupt that uses 64 bytes of the stack at every boundary after
+    # the first, which is the loader's; DOS grows setbyte's block or not.
+    interrupts=(--stack-at-segment-top --interrupt-stack 64)
+    expect_run() {
+        [ "${report[exit]}" = 0 ] || return 1
+        case ${report[end]} in
+        00h) [ "${report[output]}" = "Program too big" ] && [ "${report[cell]}" = "$cell 90" ] ;;
+        4Ch) [ -z "${report[output]}" ] && [ "${report[cell]}" = "250 90" ] ;;
+        *) return 1 ;;
+        esac
+    }
+    largest=$(( $(needed_paragraphs setbyte) + 16 ))
+    sweep setbyte 1 "$largest" "${interrupts[@]}"
+    sweep setbyte 1 "$largest" "${interrupts[@]}" --largest "$largest"
+    expect_run() {
+        [ "${report[end]}" = 4Ch ] && [ "${report[exit]}" = "$cell" ] && [ "${report[cell]}" = "$cell 90" ]
+    }
+    sweep getbyte 1 40 "${interrupts[@]}"
 }
 
 @test "getbyte with little memory: returns the cell as soon as DOS loads it, never a write outside its block" {
@@ -307,7 +343,8 @@ end_after() {
 
 @test "the PC stops on a write outside the block, the 6 bytes that an INT pushes included" {
     # In a block of 32 paragraphs, 10000h to 101FFh, with the options given:
-    # the instructions | the end | the options
+    # the instructions | the end | the options. An interrupt comes at every
+    # boundary but the one before the first instruction, the loader's.
     for case in 'mov byte [1FFh], 1|4Ch' 'mov byte [200h], 1|fault' 'mov word [1FFh], 1|fault' \
                 'mov ax, 0FFFh\nmov es, ax\nmov byte [es:0Fh], 1|fault' \
                 'mov ax, 1020h\nmov es, ax\nmov byte [es:0], 1|fault' \
@@ -319,6 +356,9 @@ end_after() {
                 'mov sp, 200h\nmov ah, 30h\nint 21h|4Ch' 'mov sp, 201h\nmov ah, 30h\nint 21h|fault' \
                 'mov sp, 40h|4Ch|--interrupt-stack 64' 'mov sp, 3Fh|fault|--interrupt-stack 64' \
                 'cli\nmov sp, 3Fh|4Ch|--interrupt-stack 64' \
+                'cli\nmov sp, 200h\nsti|4Ch|--stack-at-segment-top --interrupt-stack 64' \
+                'nop\ncli\nmov sp, 200h|fault|--stack-at-segment-top --interrupt-stack 64' \
+                'mov sp, 200h|4Ch|--stack-at-segment-top' \
                 'mov bx, 40\nmov ah, 4Ah\nint 21h\nmov byte [27Fh], 1|4Ch|--largest 40' \
                 'mov bx, 40\nmov ah, 4Ah\nint 21h\nmov byte [280h], 1|fault|--largest 40' \
                 'mov bx, 41\nmov ah, 4Ah\nint 21h\nmov byte [27Fh], 1|fault|--largest 40'; do
