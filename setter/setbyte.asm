@@ -20,7 +20,8 @@ largest_storable  equ 255
 ; AL = the report's character whose offset is on top of the stack, BH =
 ; the active page, BL = the report's attribute (the colour that teletype
 ; output takes in a graphics mode): what either video BIOS call of the
-; report needs. Clobbers AH, SI.
+; report needs. Clobbers SI and, as every video BIOS call, every other
+; register but CS, SS and SP.
 %macro report_character 0
         active_page
         pop si
@@ -125,7 +126,7 @@ convert_decimal:
         jc .overflow                    ; past 65535
         js .overflow                    ; past 32767
         loop .next_digit
-        ret                             ; CF is clear
+        ret                             ; CF is clear, from the last add
 .overflow:
         stc
         ret
@@ -166,8 +167,8 @@ code_end:
 data_start:
 requires_dos_2:  db "Requires DOS 2/3.XX$"
 program_too_big: db "Program too big$"
-; The only report that setbyte can write: error 6 at program location 356,
-; each number after a sign position (a blank).
+; A new row (CR LF), then the only report that setbyte can write: error 6
+; at program location 356, each number after a sign position (a blank).
 new_row:         db 13, 10
 report:          db "Error 6 at pgm-ctr: 356"
 report_end:
