@@ -127,17 +127,14 @@ repeat() {
     # drops trailing blanks.
     # A row longer than the tail area (127 bytes with the blank) cannot
     # reach a DOS program; its tail without the blank is among DOS's own.
-    # One longer than the shell passes on (119 bytes with its leading blank)
-    # is given only through LAUNCH.COM.
     cases=()
     while IFS='|' read -r expected words; do
         eval "set -- $words"
         words="$*"
-        if (( ${#words} > 126 )); then continue; fi
-        if (( ${#words} > 118 )); then cases+=("= $words|$expected"); else cases+=("$words|$expected"); fi
+        if (( ${#words} < 127 )); then cases+=("$words|$expected"); fi
     done < "$BATS_TEST_DIRNAME/../shell/tail_cases.txt"
-    # The longest typed tail is the longest that the shell passes on, with a
-    # digit in its last byte.
+    # The longest typed tail is the longest that the shell passes on (119
+    # bytes with its leading blank), with a digit in its last byte.
     full="=$(repeat x 126)7"        # the full 127 bytes, a digit in the last
     [ "$(printf '%b' "${full:1}" | wc -c)" -eq 127 ]
     cases+=(
