@@ -9,7 +9,8 @@
 
 start:
         ; The stack in the PSP's command-tail area, which getbyte never
-        ; reads: inside the memory block whatever its size, and over
+        ; reads: inside the memory block whatever its size, with the PSP's
+        ; 256 bytes below it (the room that setbyte keeps too), and over
         ; nothing of the program. DOS points SP at the top of the segment,
         ; which can lie past a small block.
         mov sp, 100h

@@ -387,6 +387,20 @@ end_after() {
     done
 }
 
+@test "the PC's video BIOS keeps only CS, SS, SP and its answers" {
+    # After a call, the instructions that leave a byte in AL | that byte
+    teletype='mov ah, 0Eh\nmov al, 32\nint 10h'
+    for case in "mov si, 7\n$teletype\nmov ax, si|173" "mov bl, 7\n$teletype\nmov al, bl|173" \
+                "$teletype\nmov ax, ds|173" "$teletype\nmov ax, es|173" "$teletype\nmov ax, bp|173" \
+                "$teletype\nmov ax, sp\nmov al, ah|255" "$teletype\nmov ax, cs\nmov al, ah|16" \
+                "$teletype\nmov ax, ss\nmov al, ah|16" 'mov ah, 0Fh\nint 10h|3' 'mov ah, 0Fh\nint 10h\nmov al, bh|0'; do
+        printf '%b\nmov ah, 4Ch\nint 21h\n' "${case%|*}" | assemble bios 8086
+        context=${case%|*}
+        pc "$BATS_TEST_TMPDIR/bios.com"
+        expect exit "${case#*|}"
+    done
+}
+
 @test "the PC stops a program that runs forever, and one that asks for what it does not emulate" {
     # the instructions | the end | the start of the fault's reason
     for case in 'jmp $|steps|still running' 'mov ah, 02h\nint 21h|fault|INT 21h function 02h' \
