@@ -8,7 +8,7 @@
         cpu 8086
         org 100h
 
-%include "services.inc"
+%include "SERVICES.INC"
 
 ; Above the file the program needs room for its stack: calls into DOS and
 ; the BIOS, and the interrupts that come while they run.
@@ -16,6 +16,19 @@ stack_room        equ 256
 
 report_attribute  equ 07h       ; light grey on black
 largest_storable  equ 255
+
+; AL = the report's character whose offset is on top of the stack, BH =
+; the active page, BL = the report's attribute (the colour that teletype
+; output takes in a graphics mode): what either video BIOS call of the
+; report needs. Clobbers SI and, as every video BIOS call, every other
+; register but CS, SS and SP.
+%macro report_character 0
+        active_page
+        pop si
+        push si
+        mov al, [cs:si]
+        mov bl, report_attribute
+%endmacro
 
         section .text
 
@@ -27,8 +40,13 @@ start:
         ; Before anything is pushed: the stack at the top of the block. In a
         ; block that holds no more than the file, the stack lies over the
         ; digit string at the file's end, which nothing reads before the
-        ; digit scan writes it.
+        ; digit scan writes it. DOS may start the program with SP at the top
+        ; of the segment over a smaller block (DOSBox does): no interrupt may
+        ; push its frame there, so none is taken until SP is inside the
+        ; block. The boundary before this first instruction is the loader's.
+        cli
         stack_at_block_top
+        sti
         dos_major_version
         cmp al, 2
         jb .dos_too_old
@@ -81,7 +99,7 @@ collect_digits:
         jc report_overflow
         cmp ax, largest_storable
         ja normal_end                   ; 256 to 32767: nothing is stored
-        store_value_cell
+        store_value_cell                ; and on into the normal end
 
 ; ---- Program end ----------------------------------------------------------
 ; Every end, the report's included, gives exit code 0.
@@ -108,7 +126,7 @@ convert_decimal:
         jc .overflow                    ; past 65535
         js .overflow                    ; past 32767
         loop .next_digit
-        ret                             ; CF is clear
+        ret                             ; CF is clear, from the last add
 .overflow:
         stc
         ret
@@ -120,22 +138,25 @@ convert_decimal:
 ; not capture it: on a new row from its first column (CR LF, even when the
 ; cursor is in that column already), each character in light grey on black,
 ; the cursor left right after it. Then the normal end.
+;
+; A video BIOS call is trusted to keep only CS, SS and SP (see
+; services.inc): each call gets its page, character and attribute anew, the
+; text is read through CS, and the character's offset waits on the stack.
 report_overflow:
-        active_page                     ; BH
-        mov bl, report_attribute
-        mov al, 13
-        teletype
-        mov al, 10
-        teletype
-        mov si, report
+        mov si, new_row
 .next_character:
-        lodsb
         push si
+        cmp si, report
+        jb .write_moving                ; CR and LF only move the cursor
         ; Teletype output keeps the attribute already on the screen, so the
         ; character is first written in the report's attribute in place.
+        report_character
         write_with_attribute
+.write_moving:
+        report_character
         teletype
         pop si
+        inc si
         cmp si, report_end
         jb .next_character
         jmp normal_end
@@ -143,10 +164,12 @@ code_end:
 
         section .data follows=.text align=1
 
+data_start:
 requires_dos_2:  db "Requires DOS 2/3.XX$"
 program_too_big: db "Program too big$"
-; The only report that setbyte can write: error 6 at program location 356,
-; each number after a sign position (a blank).
+; A new row (CR LF), then the only report that setbyte can write: error 6
+; at program location 356, each number after a sign position (a blank).
+new_row:         db 13, 10
 report:          db "Error 6 at pgm-ctr: 356"
 report_end:
 ; Last in the file (see the start check); written before it is read.
@@ -154,4 +177,4 @@ digit_string:    times 128 db 0
 program_end:
 ; What the program needs from the start of its PSP: the PSP, the file (the
 ; code, and the data that follows it at once) and the stack above it.
-needed_paragraphs equ (100h + (code_end - start) + (program_end - requires_dos_2) + stack_room + 15) / 16
+needed_paragraphs equ (100h + (code_end - start) + (program_end - data_start) + stack_room + 15) / 16

@@ -77,16 +77,20 @@ setup_file() {
     done
 }
 
-@test "the package's sources assemble to its programs" {
-    sources="$BATS_TEST_TMPDIR/sources"
-    mkdir "$sources"
-    # DOS does not tell capitals from small letters; this file system does.
-    for file in "$BATS_FILE_TMPDIR"/unpacked/SOURCE/SETBYTE/*; do
-        name=$(basename "$file")
-        cp "$file" "$sources/${name,,}"
+@test "the README's lines to assemble the programs again work in SOURCE\\SETBYTE as unpacked" {
+    # The lines are the same on DOS and here, where capitals and small
+    # letters differ: the include must be named as the package names it.
+    unpacked="$BATS_FILE_TMPDIR/unpacked"
+    sources="$BATS_TEST_TMPDIR/SETBYTE"
+    cp -R "$unpacked/SOURCE/SETBYTE" "$sources"
+    mapfile -t commands < <(tr -d '\r' <"$unpacked/DOC/SETBYTE/README.TXT" | tr -s ' \n' '  ' |
+        grep -o '"nasm [^"]*"' | tr -d '"')
+    [ "${#commands[@]}" -eq 2 ] || { printf 'the README gives: %s\n' "${commands[@]}"; return 1; }
+    for command in "${commands[@]}"; do
+        read -r -a words <<<"$command"
+        (cd "$sources" && "${words[@]}") || { echo "failed: $command"; return 1; }
     done
     for program in SETBYTE GETBYTE; do
-        (cd "$sources" && nasm -f bin -o "$program.COM" "${program,,}.asm")
-        cmp "$sources/$program.COM" "$BATS_FILE_TMPDIR/unpacked/BIN/$program.COM"
+        cmp "$sources/$program.COM" "$unpacked/BIN/$program.COM"
     done
 }

@@ -125,10 +125,13 @@ repeat() {
     # LAUNCH.COM too. Tails after = are given only through LAUNCH.COM, in
     # printf's escapes, exactly: DOSBox's shell cuts a tail at 126 bytes and
     # drops trailing blanks.
+    # A row longer than the tail area (127 bytes with the blank) cannot
+    # reach a DOS program; its tail without the blank is among DOS's own.
     cases=()
     while IFS='|' read -r expected words; do
         eval "set -- $words"
-        cases+=("$*|$expected")
+        words="$*"
+        if (( ${#words} < 127 )); then cases+=("$words|$expected"); fi
     done < "$BATS_TEST_DIRNAME/../shell/tail_cases.txt"
     # The longest typed tail is the longest that the shell passes on (119
     # bytes with its leading blank), with a digit in its last byte.
@@ -139,6 +142,7 @@ repeat() {
         "$(repeat x 117)7|7"
         "$full|7"
         "=$(repeat 9 127)|123"      # 127 digits: an overflow, nothing stored
+        "=$(repeat 0 126)7|7"       # 126 zeros count against no limit
         '= 42   |42'                # trailing blanks
         '=\t5|5'                    # a tab first
         '= 4\x002|4'                # the scan stops at a NUL

@@ -68,11 +68,13 @@ assemble() {
 
 @test "command tails: the digits are one run, only 0 to 255 is stored" {
     # The shell words of the table, as DOS passes them: a blank, then the
-    # words joined by blanks.
+    # words joined by blanks. A row longer than the tail area cannot reach a
+    # DOS program so; its tail without the blank is among the exact tails.
     while IFS='|' read -r expected words; do
         eval "set -- $words"
         tail=""
         (( $# == 0 )) || tail=" $*"
+        (( ${#tail} <= 127 )) || continue
         context="setbyte with the tail '$tail'"
         pc setbyte --cell 123 --tail "$tail"
         expect end 4Ch
@@ -87,6 +89,7 @@ assemble() {
     cases=(
         "$(repeat x 126)7||7"             # the full 127 bytes, a digit in the last
         "$(repeat 9 127)||123"            # 127 digits: an overflow, nothing stored
+        "$(repeat 0 126)7||7"             # 126 zeros count against no limit
         "1$(repeat x 125)2|200|12"        # a length above 127 reads all 127 bytes
         "1$(repeat x 125)2|128|12"
         '\t5||5'                          # a tab first
@@ -166,6 +169,21 @@ assemble() {
     done
 }
 
+@test "every value above 32767 is reported and stores nothing, whichever check of the conversion finds it" {
+    # Past 32767 (the sign), past 65535 in the multiply or in the add, a
+    # wrap with digits after it, the longest string of digits.
+    for tail in 32768 0032768 65535 65536 65539 65540 70000 99999 100000 655360 655369 \
+                "$(repeat 9 126)"; do
+        context="setbyte $tail"
+        pc setbyte --cell 8 --tail " $tail"
+        expect end 4Ch
+        expect cell "8 90"
+        expect output ""
+        expect row "1 $REPORT"
+        expect cursor "1 23"
+    done
+}
+
 @test "values that store or do nothing write nothing, on the screen or through DOS" {
     for tail in 32767 256 42 abc 0; do
         context="setbyte $tail"
@@ -232,6 +250,27 @@ sweep() {
     (( refused > 0 ))
 }
 
+@test "started as DOSBox starts them, SP at FFFEh over a smaller block: no interrupt frame outside the block" {
+    # An interrupt that uses 64 bytes of the stack at every boundary after
+    # the first, which is the loader's; DOS grows setbyte's block or not.
+    interrupts=(--stack-at-segment-top --interrupt-stack 64)
+    expect_run() {
+        [ "${report[exit]}" = 0 ] || return 1
+        case ${report[end]} in
+        00h) [ "${report[output]}" = "Program too big" ] && [ "${report[cell]}" = "$cell 90" ] ;;
+        4Ch) [ -z "${report[output]}" ] && [ "${report[cell]}" = "250 90" ] ;;
+        *) return 1 ;;
+        esac
+    }
+    largest=$(( $(needed_paragraphs setbyte) + 16 ))
+    sweep setbyte 1 "$largest" "${interrupts[@]}"
+    sweep setbyte 1 "$largest" "${interrupts[@]}" --largest "$largest"
+    expect_run() {
+        [ "${report[end]}" = 4Ch ] && [ "${report[exit]}" = "$cell" ] && [ "${report[cell]}" = "$cell 90" ]
+    }
+    sweep getbyte 1 40 "${interrupts[@]}"
+}
+
 @test "getbyte with little memory: returns the cell as soon as DOS loads it, never a write outside its block" {
     expect_run() {
         [ "${report[end]}" = 4Ch ] && [ "${report[exit]}" = "$cell" ] && [ "${report[cell]}" = "$cell 90" ]
@@ -247,6 +286,23 @@ sweep() {
     expect_run() { [ "${report[end]}" = 4Ch ] && [ "${report[exit]}" = "$cell" ]; }
     sweep getbyte 4090 4110
     (( refused == 0 ))
+}
+
+@test "the README's sizes, memory need and instruction counts are what the PC measures" {
+    # The README's section On DOS, as one line.
+    readme=$(sed -n '/^## On DOS/,/^## /p' "$BATS_TEST_DIRNAME/../../README.md" | tr -s ' \n' '  ')
+    said() { grep -o "$1" <<<"$readme" | grep -o '[0-9]*' | tail -n 1; }
+    instructions() { pc "$@"; echo "${report[instructions]}"; }
+    # what the README says | what it says it of
+    for case in "$(said 'GETBYTE.COM [0-9]* bytes')|$(wc -c < "$DOS_BUILD/getbyte.com")" \
+                "$(said 'SETBYTE.COM [0-9]* bytes')|$(wc -c < "$DOS_BUILD/setbyte.com")" \
+                "$(said 'block of [0-9]* paragraphs')|$(needed_paragraphs setbyte)" \
+                "$(said 'GETBYTE runs [0-9]*')|$(instructions getbyte)" \
+                "$(said '"setbyte 42" [0-9]*')|$(instructions setbyte --tail " 42")" \
+                "$(said '"setbyte 99999" [0-9]*')|$(instructions setbyte --tail " 99999")"; do
+        [ -n "${case%|*}" ] && [ "${case%|*}" = "${case#*|}" ] || {
+            echo "the README says '${case%|*}', measured '${case#*|}'"; return 1; }
+    done
 }
 
 # The PC's own checks, on small programs of the shape `INSTRUCTIONS`, then
@@ -304,7 +360,8 @@ end_after() {
 
 @test "the PC stops on a write outside the block, the 6 bytes that an INT pushes included" {
     # In a block of 32 paragraphs, 10000h to 101FFh, with the options given:
-    # the instructions | the end | the options
+    # the instructions | the end | the options. An interrupt comes at every
+    # boundary but the one before the first instruction, the loader's.
     for case in 'mov byte [1FFh], 1|4Ch' 'mov byte [200h], 1|fault' 'mov word [1FFh], 1|fault' \
                 'mov ax, 0FFFh\nmov es, ax\nmov byte [es:0Fh], 1|fault' \
                 'mov ax, 1020h\nmov es, ax\nmov byte [es:0], 1|fault' \
@@ -316,6 +373,9 @@ end_after() {
                 'mov sp, 200h\nmov ah, 30h\nint 21h|4Ch' 'mov sp, 201h\nmov ah, 30h\nint 21h|fault' \
                 'mov sp, 40h|4Ch|--interrupt-stack 64' 'mov sp, 3Fh|fault|--interrupt-stack 64' \
                 'cli\nmov sp, 3Fh|4Ch|--interrupt-stack 64' \
+                'cli\nmov sp, 200h\nsti|4Ch|--stack-at-segment-top --interrupt-stack 64' \
+                'nop\ncli\nmov sp, 200h|fault|--stack-at-segment-top --interrupt-stack 64' \
+                'mov sp, 200h|4Ch|--stack-at-segment-top' \
                 'mov bx, 40\nmov ah, 4Ah\nint 21h\nmov byte [27Fh], 1|4Ch|--largest 40' \
                 'mov bx, 40\nmov ah, 4Ah\nint 21h\nmov byte [280h], 1|fault|--largest 40' \
                 'mov bx, 41\nmov ah, 4Ah\nint 21h\nmov byte [27Fh], 1|fault|--largest 40'; do
@@ -324,6 +384,20 @@ end_after() {
         context="$instructions $options"
         pc "$BATS_TEST_TMPDIR/write.com" --paragraphs 32 $options
         expect end "$end"
+    done
+}
+
+@test "the PC's video BIOS keeps only CS, SS, SP and its answers" {
+    # After a call, the instructions that leave a byte in AL | that byte
+    teletype='mov ah, 0Eh\nmov al, 32\nint 10h'
+    for case in "mov si, 7\n$teletype\nmov ax, si|173" "mov bl, 7\n$teletype\nmov al, bl|173" \
+                "$teletype\nmov ax, ds|173" "$teletype\nmov ax, es|173" "$teletype\nmov ax, bp|173" \
+                "$teletype\nmov ax, sp\nmov al, ah|255" "$teletype\nmov ax, cs\nmov al, ah|16" \
+                "$teletype\nmov ax, ss\nmov al, ah|16" 'mov ah, 0Fh\nint 10h|3' 'mov ah, 0Fh\nint 10h\nmov al, bh|0'; do
+        printf '%b\nmov ah, 4Ch\nint 21h\n' "${case%|*}" | assemble bios 8086
+        context=${case%|*}
+        pc "$BATS_TEST_TMPDIR/bios.com"
+        expect exit "${case#*|}"
     done
 }
 

@@ -8,8 +8,11 @@
 // calls that the programs make, emulated here; any other interrupt, DOS or
 // BIOS function, port access or write outside the program's memory block
 // stops the run and is reported. Interrupts from the hardware can be
-// made to come before every instruction: each overwrites the given number
-// of bytes below SS:SP, as its frame and its handler's pushes would.
+// made to come before every instruction but the first (that boundary is
+// the loader's, which no program can close): each overwrites the given
+// number of bytes below SS:SP, as its frame and its handler's pushes would.
+// SP starts at the top of the block, as DOS leaves it, or at FFFEh over any
+// block, as DOSBox leaves it.
 //
 // The report, one "NAME VALUE" line each: end (4Ch, 00h, 20h, refused,
 // fault, steps, or exec-error 8 when the block cannot hold the file),
@@ -77,6 +80,7 @@ struct Options {
     unsigned paragraphs = 0x1000;  // 64 KiB
     unsigned largest = 0;  // what function 4Ah can grow the block to; 0: its first size
     unsigned interrupt_stack = 0;  // bytes; 0: no hardware interrupts
+    bool stack_at_segment_top = false;  // SP = FFFEh even in a smaller block
     std::string tail;
     int tail_length = -1;  // -1: the length of the tail
     unsigned char cell = 0;
@@ -232,7 +236,8 @@ bool stack_room_below(x86emu_t* emu, Pc& pc, unsigned bytes, const char* what) {
 // A hardware interrupt, taken when IF is set, leaves its frame and its
 // handler's pushes below SP: the program must keep nothing there.
 bool take_hardware_interrupt(x86emu_t* emu, Pc& pc) {
-    if (pc.interrupt_stack == 0 || !(emu->x86.R_FLG & interrupt_flag)) return true;
+    const bool first_instruction = pc.steps == 0;
+    if (pc.interrupt_stack == 0 || first_instruction || !(emu->x86.R_FLG & interrupt_flag)) return true;
     if (!stack_room_below(emu, pc, pc.interrupt_stack, "an interrupt")) return false;
     for (unsigned below = 1; below <= pc.interrupt_stack; ++below)
         pc.memory[linear(emu->x86.R_SS, (emu->x86.R_SP - below) & 0xFFFF)] = interrupt_stack_fill;
@@ -298,41 +303,53 @@ void scroll_up(Pc& pc) {
     }
 }
 
-// Returns whether the screen scrolled.
-bool line_feed(Pc& pc) {
-    if (cursor_row(pc) < rows - 1) {
+void line_feed(Pc& pc) {
+    if (cursor_row(pc) < rows - 1)
         set_cursor(pc, cursor_row(pc) + 1, cursor_column(pc));
-        return false;
-    }
-    scroll_up(pc);
-    return true;
+    else
+        scroll_up(pc);
 }
 
 // Teletype output: control characters move the cursor; any other character
 // is written in the attribute already there, and the cursor wraps at the
-// right edge. Returns whether the screen scrolled.
-bool teletype(Pc& pc, unsigned char character) {
+// right edge.
+void teletype(Pc& pc, unsigned char character) {
     switch (character) {
-    case '\r': set_cursor(pc, cursor_row(pc), 0); return false;
-    case '\n': return line_feed(pc);
-    case '\b': if (cursor_column(pc) > 0) set_cursor(pc, cursor_row(pc), cursor_column(pc) - 1); return false;
-    case '\a': return false;
+    case '\r': set_cursor(pc, cursor_row(pc), 0); return;
+    case '\n': line_feed(pc); return;
+    case '\b': if (cursor_column(pc) > 0) set_cursor(pc, cursor_row(pc), cursor_column(pc) - 1); return;
+    case '\a': return;
     default: break;
     }
     pc.memory[cell_address(cursor_row(pc), cursor_column(pc))] = character;
     if (cursor_column(pc) + 1 < columns) {
         set_cursor(pc, cursor_row(pc), cursor_column(pc) + 1);
-        return false;
+        return;
     }
     set_cursor(pc, cursor_row(pc), 0);
-    return line_feed(pc);
+    line_feed(pc);
 }
 
-// Some BIOSes change SI, DI and BP while they scroll.
-void clobber_as_a_scrolling_bios(x86emu_t* emu) {
-    emu->x86.R_SI = 0xDEAD;
-    emu->x86.R_DI = 0xDEAD;
-    emu->x86.R_BP = 0xDEAD;
+// Some BIOSes change SI, DI and BP while they scroll, one clears DS: this
+// one keeps nothing that it need not. Every register that FUNCTION does not
+// answer in comes back changed, the segments DS and ES too; CS, SS, SP and
+// the flags, which the return from the interrupt restores, are kept.
+void clobber_all_but_answers(x86emu_t* emu, unsigned function) {
+    auto& r = emu->x86;
+    constexpr u16 changed = 0xDEAD;
+    if (function == 0x0F) {
+        r.R_BL = static_cast<u8>(changed);
+    } else {
+        r.R_AX = changed;
+        r.R_BX = changed;
+    }
+    if (function != 0x03) {
+        r.R_CX = changed;
+        r.R_DX = changed;
+    }
+    r.R_SI = r.R_DI = r.R_BP = changed;
+    x86emu_set_seg_register(emu, r.R_DS_SEL, changed);
+    x86emu_set_seg_register(emu, r.R_ES_SEL, changed);
 }
 
 // Function 09h: COUNT copies of the character and attribute from the cursor
@@ -360,23 +377,22 @@ void video_bios(x86emu_t* emu, Pc& pc) {
             return;
         }
         set_cursor(pc, r.R_DH, r.R_DL);
-        return;
+        break;
     case 0x03:
         r.R_DH = static_cast<u8>(cursor_row(pc));
         r.R_DL = static_cast<u8>(cursor_column(pc));
         r.R_CX = static_cast<u16>(word_at(pc, bios_cursor_shape));
-        return;
-    case 0x09: write_at_cursor(pc, r.R_AL, r.R_BL, r.R_CX); return;
-    case 0x0E:
-        if (teletype(pc, r.R_AL)) clobber_as_a_scrolling_bios(emu);
-        return;
+        break;
+    case 0x09: write_at_cursor(pc, r.R_AL, r.R_BL, r.R_CX); break;
+    case 0x0E: teletype(pc, r.R_AL); break;
     case 0x0F:
         r.R_AL = pc.memory[bios_video_mode];
         r.R_AH = pc.memory[bios_columns];
         r.R_BH = pc.memory[bios_active_page];
-        return;
-    default: fail(emu, pc, End::fault, "INT 10h function %02Xh", function);
+        break;
+    default: fail(emu, pc, End::fault, "INT 10h function %02Xh", function); return;
     }
+    clobber_all_but_answers(emu, function);
 }
 
 // DOS.
@@ -517,12 +533,14 @@ bool load(Pc& pc, const Options& options, const std::string& image) {
 }
 
 // CS = DS = ES = SS = the PSP, IP = 100h; SP at the top of the block, or of
-// the segment when the block is 64 KiB or more, with a 0 pushed so that a
-// RET reaches the INT 20h at offset 0.
+// the segment when the block is 64 KiB or more or when asked for, with a 0
+// pushed so that a RET reaches the INT 20h at offset 0. That 0 is the
+// loader's write, outside a smaller block when SP is at the segment's top.
 void start_registers(x86emu_t* emu, Pc& pc, const Options& options) {
     for (sel_t* segment : {emu->x86.R_CS_SEL, emu->x86.R_DS_SEL, emu->x86.R_ES_SEL, emu->x86.R_SS_SEL})
         x86emu_set_seg_register(emu, segment, psp_segment);
-    const unsigned top = options.paragraphs >= 0x1000 ? 0x10000 : options.paragraphs * 16;
+    const bool segment_top = options.stack_at_segment_top || options.paragraphs >= 0x1000;
+    const unsigned top = segment_top ? 0x10000 : options.paragraphs * 16;
     emu->x86.R_ESP = top - 2;
     put_word(pc, linear(psp_segment, top - 2), 0);
     emu->x86.R_EIP = image_offset;
@@ -587,7 +605,7 @@ void print_report(const Pc& pc, const std::array<unsigned char, screen_bytes>& s
 [[noreturn]] void usage() {
     std::fputs(
         "usage: pc8086 [--dos MAJOR.MINOR] [--paragraphs N] [--largest N] [--interrupt-stack BYTES]\n"
-        "              [--tail TEXT | --tail-file FILE] [--tail-length N] [--cell N]\n"
+        "              [--stack-at-segment-top] [--tail TEXT | --tail-file FILE] [--tail-length N] [--cell N]\n"
         "              [--cursor ROW,COLUMN] [--row ROW,ATTRIBUTE,TEXT]... [--steps N] PROGRAM.COM\n",
         stderr);
     std::exit(2);
@@ -639,6 +657,10 @@ Options parse_options(int argc, char** argv) {
             if (options.program || i + 1 != argc) usage();
             options.program = argv[i];
             break;
+        }
+        if (option == "--stack-at-segment-top") {
+            options.stack_at_segment_top = true;
+            continue;
         }
         if (i + 1 == argc) usage();
         const std::string_view value = argv[++i];

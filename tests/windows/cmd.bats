@@ -89,12 +89,16 @@ windows_cwd() {
 }
 
 @test "command tails typed in a batch: the digits are one run, only 0 to 255 is stored" {
-    # tail typed after setbyte | the cell afterwards, starting from 123
-    cases=(
-        '42|42' '4 2|42' $'4\t2|42' '-7|7' '+5|5' '3.9|39' '1e3|13' '^&H10|10'
-        'abc|123' '|123' '   |123' '0|0' '007|7' '255|255' '256|123' '1,000|123'
-        '32767|123' '32768|123' '99999|123' $'\t5|5' $'\xe95|5'
-    )
+    # tail typed after setbyte | the cell afterwards, starting from 123.
+    # First the shell words of the table shared with the other systems,
+    # joined by blanks, cmd's & escaped; then tails of cmd's own.
+    cases=()
+    while IFS='|' read -r expected words; do
+        eval "set -- $words"
+        tail="$*"
+        cases+=("${tail//&/^&}|$expected")
+    done < "$BATS_TEST_DIRNAME/../shell/tail_cases.txt"
+    cases+=($'4\t2|42' $'\xe95|5')
     for case in "${cases[@]}"; do
         printf 'setbyte 123\nsetbyte %s\nif errorlevel 1 >>out.txt echo setbyte-failed\ngetbyte\n>>out.txt echo %%ERRORLEVEL%%\n' \
             "${case%|*}"
