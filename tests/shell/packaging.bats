@@ -146,7 +146,7 @@ on_own_usr_and_var() {
                 mount -t overlay overlay \
                     -o "lowerdir=/$tree,upperdir=$layer/$tree,workdir=$layer/$tree-work" "/$tree" || exit 99
         done
-        shift; exec sh -c "$@"' "$layer" "$@"
+        exec sh -c "$@"' "$layer" "$@"
 }
 
 @test "uninstalling after the package is installed removes all that the install made, and no file of the package" {
