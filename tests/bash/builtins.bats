@@ -233,10 +233,15 @@ expect_builtins_refuse() {
 }
 
 @test "the loadable installs to lib/bash, exports only the two builtins and is linked hardened" {
-    needs_build_tree
-    prefix="$BATS_TEST_TMPDIR/prefix"
-    cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
-    loadable="$prefix/lib/bash/setbyte"
+    # From a build tree, installed into a prefix of the test's own; else
+    # the installed package's.
+    loadable=$BUILTINS
+    if [ -n "${BUILD_DIR:-}" ]; then
+        prefix="$BATS_TEST_TMPDIR/prefix"
+        cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
+        loadable="$prefix/lib/bash/setbyte"
+    fi
+    [ "${loadable%/lib/bash/setbyte}" != "$loadable" ] || { echo "$loadable is not in lib/bash"; return 1; }
     run bash --norc -c 'enable -f "$0" setbyte getbyte && setbyte 31 && getbyte' "$loadable"
     [ "$status" -eq 31 ]
     expect_hardened_shared_object "$loadable" "getbyte_struct setbyte_struct "

@@ -269,10 +269,14 @@ zsh_module_dir() {
 }
 
 @test "the module installs beside zsh's own, exports only zsh's entry points and is linked hardened" {
-    needs_build_tree
-    prefix="$BATS_TEST_TMPDIR/prefix"
-    cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
-    module="$prefix$(zsh_module_dir | sed 's|^/usr||')/setbyte.so"
+    # From a build tree, installed into a prefix of the test's own; else
+    # the installed package's.
+    module="$(zsh_module_dir)/setbyte.so"
+    if [ -n "${BUILD_DIR:-}" ]; then
+        prefix="$BATS_TEST_TMPDIR/prefix"
+        cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
+        module="$prefix$(zsh_module_dir | sed 's|^/usr||')/setbyte.so"
+    fi
     run zsh -f -c 'module_path=("$0"); zmodload setbyte && setbyte 31 && getbyte' "${module%/*}"
     [ "$status" -eq 31 ]
     expect_hardened_shared_object "$module" "boot_ cleanup_ enables_ features_ finish_ setup_ "
