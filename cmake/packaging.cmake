@@ -14,6 +14,8 @@ if(NOT release_matched OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
 endif()
 set(SETBYTE_RELEASE_DATE ${CMAKE_MATCH_2})
 
+include(cmake/reproducible.cmake)
+
 find_program(GZIP gzip REQUIRED)
 set(release_dir ${PROJECT_BINARY_DIR}/release)
 
