@@ -11,6 +11,9 @@
 
 # zip_archive(VARIABLE STAGE ARCHIVE [DOS]): the command that packs STAGE.
 find_program(ZIP zip)
+if(NOT ZIP)
+  message(STATUS "zip not found (Debian package zip): the DOS and Windows archives cannot be made")
+endif()
 function(zip_archive variable stage archive)
   set(dos OFF)
   if(ARGC GREATER 3)
