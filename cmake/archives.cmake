@@ -6,7 +6,28 @@
 # Each builds its programs with the target's toolchain file in build/TARGET
 # (where the tests and the presets build them too), and packs them with a
 # plain-text document made from the README's section for that system, and
-# the license, both with CR LF line ends.
+# the license, both with CR LF line ends. Both archives are the same, byte
+# for byte, from every build of one commit (cmake/zip-archive.cmake).
+
+# zip_archive(VARIABLE STAGE ARCHIVE [DOS]): the command that packs STAGE.
+find_program(ZIP zip)
+if(NOT ZIP)
+  message(STATUS "zip not found (Debian package zip): the DOS and Windows archives cannot be made")
+endif()
+function(zip_archive variable stage archive)
+  set(dos OFF)
+  if(ARGC GREATER 3)
+    set(dos ON)
+  endif()
+  if(ZIP)
+    set(${variable} COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DZIP=${ZIP}
+        -DSTAGE=${stage} -DARCHIVE=${archive} -DDOS=${dos} -P
+        ${PROJECT_SOURCE_DIR}/cmake/zip-archive.cmake PARENT_SCOPE)
+  else()
+    set(${variable} COMMAND ${CMAKE_COMMAND} -E echo "zip not found: it packs ${archive} (Debian: zip)"
+        COMMAND false PARENT_SCOPE)
+  endif()
+endfunction()
 
 # setbyte_archive(TARGET TITLE TOOLCHAIN
 #                 PROGRAMS SETBYTE GETBYTE NAMES SETBYTE GETBYTE DOCUMENT LICENSE)
@@ -23,6 +44,7 @@ function(setbyte_archive target title toolchain)
   list(GET archive_NAMES 2 document_name)
   list(GET archive_NAMES 3 license_name)
   set(text_tool ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md)
+  zip_archive(pack ${stage} ${archive})
   add_custom_target(${target}_archive
       COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${programs_dir} -G ${CMAKE_GENERATOR}
               -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${toolchain}
@@ -36,8 +58,7 @@ function(setbyte_archive target title toolchain)
               -P ${PROJECT_SOURCE_DIR}/cmake/platform-doc.cmake
       COMMAND ${text_tool} -DTEXT=${PROJECT_SOURCE_DIR}/LICENSE -DOUTPUT=${stage}/${license_name}
               -P ${PROJECT_SOURCE_DIR}/cmake/platform-doc.cmake
-      COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
-              ${CMAKE_COMMAND} -E tar cf ${archive} --format=zip ${archive_NAMES}
+      ${pack}
       BYPRODUCTS ${archive}
       COMMENT "Packing ${archive}"
       VERBATIM)
@@ -47,14 +68,13 @@ endfunction()
 # DOS folder: the software-map entry in APPINFO, the programs in BIN, the
 # document and the license in DOC\SETBYTE and the assembly sources in
 # SOURCE\SETBYTE. 8.3 names in capitals; every text plain ASCII with CR LF
-# line ends; deflated.
+# line ends; deflated, and made as a DOS tool makes a ZIP: MS-DOS its
+# system, DOS attributes, no Unix extra fields, no data descriptors.
 function(dos_package)
   set(programs_dir ${PROJECT_BINARY_DIR}/dos)
   set(stage ${PROJECT_BINARY_DIR}/release/dos)
   set(package ${PROJECT_BINARY_DIR}/SETBYTE.ZIP)
   set(entry ${PROJECT_BINARY_DIR}/release/SETBYTE.LSM)
-  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE SETBYTE_COPYING_POLICY LIMIT_COUNT 1)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/setbyte.lsm.in ${entry} @ONLY)
   set(text_tool ${CMAKE_COMMAND} -DASCII=ON -DREADME=${PROJECT_SOURCE_DIR}/README.md)
   set(text_script ${PROJECT_SOURCE_DIR}/cmake/platform-doc.cmake)
   set(copy_sources)
@@ -64,6 +84,7 @@ function(dos_package)
     list(APPEND copy_sources COMMAND ${text_tool} -DTEXT=${PROJECT_SOURCE_DIR}/${source}
          -DOUTPUT=${stage}/SOURCE/SETBYTE/${name} -P ${text_script})
   endforeach()
+  zip_archive(pack ${stage} ${package} DOS)
   add_custom_target(dos_archive
       COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${programs_dir} -G ${CMAKE_GENERATOR}
               -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/dos.cmake
@@ -71,6 +92,9 @@ function(dos_package)
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${package}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/APPINFO ${stage}/BIN
               ${stage}/DOC/SETBYTE ${stage}/SOURCE/SETBYTE
+      COMMAND ${CMAKE_COMMAND} -DPROJECT_VERSION=${PROJECT_VERSION}
+              -DSETBYTE_RELEASE_DATE=${SETBYTE_RELEASE_DATE} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+              -DOUTPUT=${entry} -P ${PROJECT_SOURCE_DIR}/cmake/software-map-entry.cmake
       COMMAND ${text_tool} -DTEXT=${entry} -DOUTPUT=${stage}/APPINFO/SETBYTE.LSM -P ${text_script}
       COMMAND ${CMAKE_COMMAND} -E copy ${programs_dir}/setbyte.com ${stage}/BIN/SETBYTE.COM
       COMMAND ${CMAKE_COMMAND} -E copy ${programs_dir}/getbyte.com ${stage}/BIN/GETBYTE.COM
@@ -79,8 +103,7 @@ function(dos_package)
       COMMAND ${text_tool} -DTEXT=${PROJECT_SOURCE_DIR}/LICENSE
               -DOUTPUT=${stage}/DOC/SETBYTE/LICENSE.TXT -P ${text_script}
       ${copy_sources}
-      COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
-              ${CMAKE_COMMAND} -E tar cf ${package} --format=zip APPINFO BIN DOC SOURCE
+      ${pack}
       BYPRODUCTS ${package}
       COMMENT "Packing ${package}"
       VERBATIM)

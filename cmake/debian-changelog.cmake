@@ -1,7 +1,8 @@
-# Makes the Debian changelog (gzip -9n compressed) from CHANGELOG.md.
+# Makes the Debian changelog from CHANGELOG.md, each entry signed by the
+# maintainer that cmake/maintainer.cmake names (DEBFULLNAME, DEBEMAIL):
 #
-#   cmake -DCHANGELOG=CHANGELOG.md -DPACKAGE=name -DMAINTAINER="Name <address>"
-#         -DGZIP=/bin/gzip -DOUTPUT=changelog.gz -P debian-changelog.cmake
+#   cmake -DCHANGELOG=CHANGELOG.md -DPACKAGE=setbyte -DOUTPUT=debian/changelog
+#         -P cmake/debian-changelog.cmake
 #
 # CHANGELOG.md has one entry per release, newest first: a heading
 # "## VERSION (YYYY-MM-DD)" and a list of "- " items, whose further lines are
@@ -9,6 +10,7 @@
 
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/text-lines.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/maintainer.cmake)
 
 # "Sun, 20 Dec 2026 00:00:00 +0000" for 2026-12-20 (Sakamoto's method for
 # the day of the week).
@@ -44,7 +46,7 @@ foreach(line IN LISTS lines)
     set(version "${CMAKE_MATCH_1}")
     rfc2822_date("${CMAKE_MATCH_2}" date)
     string(APPEND debian "${trailer}${PACKAGE} (${version}) unstable; urgency=medium\n\n")
-    set(trailer "\n -- ${MAINTAINER}  ${date}\n\n")
+    set(trailer "\n -- ${SETBYTE_MAINTAINER}  ${date}\n\n")
     set(in_entry TRUE)
   elseif(NOT in_entry OR line STREQUAL "")
   elseif(line MATCHES "^- (.*)$")
@@ -62,9 +64,4 @@ string(APPEND debian "${trailer}")
 string(REPLACE "`" "" debian "${debian}")
 string(REGEX REPLACE "\n\n$" "\n" debian "${debian}")
 
-string(REGEX REPLACE "\\.gz$" "" plain "${OUTPUT}")
-write_text_file("${plain}" "${debian}")
-execute_process(COMMAND "${GZIP}" -9nf "${plain}" RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "gzip could not compress ${plain}")
-endif()
+write_text_file("${OUTPUT}" "${debian}")

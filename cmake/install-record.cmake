@@ -1,12 +1,12 @@
 # What `cmake --install` put where, for `cmake --build build --target
-# uninstall`. CMake's own install_manifest.txt is no record of it: cpack
-# rewrites that file with the package's paths.
+# uninstall`. CMake's own install_manifest.txt is no record of it: each
+# install rewrites that file, whatever its prefix.
 #
 # Each install adds the files it installed and the folders it had to make
 # to install_record.txt in the prefix's DOCDIR (share/doc/setbyte), which
 # outlives the build tree; the uninstall target removes those files, the
-# record, and the folders that are left empty. cpack never runs the
-# install_record component, so a package holds no record.
+# record, and the folders that are left empty. The Debian package's build
+# installs without the install_record component, so it holds no record.
 
 # Rules run in the order written, and this one before each rule that has a
 # DESTINATION: it notes the folders on the way there that do not exist yet.
@@ -52,6 +52,7 @@ endfunction()
 function(setbyte_record_install)
   set(write_record [[
     set(record "$ENV{DESTDIR}${destination}/install_record.txt")
+    file(MAKE_DIRECTORY "$ENV{DESTDIR}${destination}")
     set(lines)
     foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
       string(APPEND lines "file $ENV{DESTDIR}${file}\n")
@@ -61,7 +62,6 @@ function(setbyte_record_install)
         string(APPEND lines "folder ${folder}\n")
       endif()
     endforeach()
-    file(MAKE_DIRECTORY "$ENV{DESTDIR}${destination}")
     file(APPEND "${record}" "${lines}")
   ]])
   install(CODE "set(destination [[${CMAKE_INSTALL_DOCDIR}]])\n${note_new_folders}${write_record}"

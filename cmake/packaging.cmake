@@ -1,6 +1,8 @@
-# What a release is made of: the man pages, the documents that a Debian
-# package needs, the package itself (cpack -G DEB, or just cpack) and the
-# DOS and Windows archives (cmake/archives.cmake).
+# What a release is made of: the man pages, the Debian package (built from
+# debian/ by dpkg-buildpackage), the DOS and Windows archives
+# (cmake/archives.cmake), and their checksums:
+#
+#   cmake --build build --target release   # the three files and SHA256SUMS
 
 # The newest entry of CHANGELOG.md is this release: it must carry the
 # project's version, and its date dates the man pages.
@@ -12,8 +14,7 @@ if(NOT release_matched OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
 endif()
 set(SETBYTE_RELEASE_DATE ${CMAKE_MATCH_2})
 
-set(SETBYTE_MAINTAINER "The setbyte authors <setbyte@example.org>" CACHE STRING
-    "Maintainer of the Debian package and of its changelog: Name <address>")
+include(cmake/reproducible.cmake)
 
 find_program(GZIP gzip REQUIRED)
 set(release_dir ${PROJECT_BINARY_DIR}/release)
@@ -31,31 +32,12 @@ add_custom_command(OUTPUT ${release_dir}/man/setbyte.1 ${release_dir}/man/getbyt
     DEPENDS ${man_sources}
     VERBATIM)
 set(man_pages ${release_dir}/man/setbyte.1 ${release_dir}/man/getbyte.1)
-
-# The copyright file in Debian's machine-readable format, from LICENSE.
-file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright_line REGEX "^Copyright " LIMIT_COUNT 1)
-string(REGEX REPLACE "^Copyright (\\([cC]\\) )?" "" SETBYTE_COPYRIGHT "${copyright_line}")
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" license "${license}")
-string(REGEX REPLACE "\n+$" "" license "${license}")
-string(REGEX REPLACE "\n\n" "\n.\n" license "${license}")
-string(REPLACE "\n" "\n " SETBYTE_LICENSE_TEXT " ${license}")
-configure_file(cmake/debian/copyright.in ${release_dir}/copyright @ONLY)
-
-# The Debian changelog, made from CHANGELOG.md.
-add_custom_command(OUTPUT ${release_dir}/changelog.gz
-    COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md
-            -DPACKAGE=${PROJECT_NAME} -DMAINTAINER=${SETBYTE_MAINTAINER}
-            -DGZIP=${GZIP} -DOUTPUT=${release_dir}/changelog.gz
-            -P ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.cmake
-    DEPENDS CHANGELOG.md cmake/debian-changelog.cmake cmake/text-lines.cmake
-    VERBATIM)
-
-add_custom_target(release_documents ALL DEPENDS ${man_pages} ${release_dir}/changelog.gz)
+add_custom_target(man_pages ALL DEPENDS ${man_pages})
 
 # Each install makes its pages for the prefix that it installs into, in a
 # folder named after where they go: installs run side by side from one build
-# tree (into other prefixes, or by cpack) never share a page.
+# tree (into other prefixes, or by the Debian package's build) never share
+# a page.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_MANDIR}")
   set(man_destination ${CMAKE_INSTALL_MANDIR}/man1)
 else()
@@ -80,43 +62,34 @@ string(CONFIGURE [[
 ]] install_man_pages @ONLY)
 setbyte_note_new_folders(${CMAKE_INSTALL_MANDIR}/man1)
 install(CODE "${install_man_pages}")
-setbyte_install(FILES ${release_dir}/copyright ${release_dir}/changelog.gz
-                DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# lintian reads the override in the package only: cpack installs it, a
-# plain install does not.
-if(SETBYTE_STATIC)
-  setbyte_install(FILES cmake/debian/lintian-overrides
-                  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME}
-                  COMPONENT package EXCLUDE_FROM_ALL)
-endif()
 # The bash loadable and the zsh module are installed by their own rules
-# (lib/bash, and zsh's module folder), so the package takes them in with
-# everything else that is installed.
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_CONTACT ${SETBYTE_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_DESCRIPTION [[
-setbyte stores a number from 0 to 255 in a one-byte value cell that outlives
-the process; a later getbyte ends with that byte as its exit code, so that a
-later step of a shell script can branch on an earlier step's decision.
-
-Both programs cost no more than starting a program that does nothing, never
-wrap a number around, and refuse a cell that another user could have planted.
-The package also holds both as bash loadable builtins and as a zsh module.]])
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
-# What the package holds: every file of a plain install, and the package's
-# own; not the install_record component.
-set(CPACK_INSTALL_CMAKE_PROJECTS
-    ${PROJECT_BINARY_DIR} ${PROJECT_NAME} Unspecified /
-    ${PROJECT_BINARY_DIR} ${PROJECT_NAME} package /)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-include(CPack)
+# (lib/bash, and zsh's module folder).
 
 include(cmake/archives.cmake)
+
+# The Debian package, built by dpkg-buildpackage from a copy of the
+# checkout's files (those that git tracks or would track), so that the
+# build tree and its leftovers stay out of it:
+# build/setbyte_VERSION_ARCH.deb.
+find_program(DPKG_BUILDPACKAGE dpkg-buildpackage)
+execute_process(COMMAND dpkg --print-architecture
+    OUTPUT_VARIABLE debian_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+set(debian_package ${PROJECT_NAME}_${PROJECT_VERSION}_${debian_architecture}.deb)
+add_custom_target(debian_package
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DWORK_DIR=${release_dir}/debian -DPACKAGE=${debian_package}
+            -DOUTPUT_DIR=${PROJECT_BINARY_DIR} -DDPKG_BUILDPACKAGE=${DPKG_BUILDPACKAGE}
+            -P ${PROJECT_SOURCE_DIR}/cmake/debian-package.cmake
+    BYPRODUCTS ${PROJECT_BINARY_DIR}/${debian_package}
+    COMMENT "Building ${debian_package} with dpkg-buildpackage"
+    VERBATIM)
+
+# All three, and SHA256SUMS for them.
+set(release_files ${debian_package} SETBYTE.ZIP ${PROJECT_NAME}-${PROJECT_VERSION}-windows.zip)
+add_custom_target(release
+    COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_BINARY_DIR} "-DFILES=${release_files}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/checksums.cmake
+    BYPRODUCTS ${PROJECT_BINARY_DIR}/SHA256SUMS
+    COMMENT "Writing SHA256SUMS for ${release_files}"
+    VERBATIM)
+add_dependencies(release debian_package dos_archive windows_archive)

@@ -237,15 +237,22 @@ expect_builtins_refuse() {
 }
 
 @test "the loadable installs to lib/bash, exports only the two builtins and is linked hardened" {
-    prefix="$BATS_TEST_TMPDIR/prefix"
-    cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
-    loadable="$prefix/lib/bash/setbyte"
+    # From a build tree, installed into a prefix of the test's own; else
+    # the installed package's.
+    loadable=$BUILTINS
+    if [ -n "${BUILD_DIR:-}" ]; then
+        prefix="$BATS_TEST_TMPDIR/prefix"
+        cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
+        loadable="$prefix/lib/bash/setbyte"
+    fi
+    [ "${loadable%/lib/bash/setbyte}" != "$loadable" ] || { echo "$loadable is not in lib/bash"; return 1; }
     run bash --norc -c 'enable -f "$0" setbyte getbyte && setbyte 31 && getbyte' "$loadable"
     [ "$status" -eq 31 ]
     expect_hardened_shared_object "$loadable" "getbyte_struct setbyte_struct "
 }
 
 @test "built with link-time optimisation and installed under /usr, it goes to /usr/lib/bash and works" {
+    needs_build_tree
     tree="$BATS_TEST_TMPDIR/build"
     cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DSETBYTE_TESTS=OFF \
         -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
@@ -258,19 +265,13 @@ expect_builtins_refuse() {
 }
 
 @test "where the compiler's own flags keep the builtins from linking, configuring says so" {
+    needs_build_tree
     run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DSETBYTE_TESTS=OFF \
         -DCMAKE_CXX_FLAGS=-flto
     [ "$status" -eq 0 ]
     [[ "$output" == *"two builtins do not link into one shared object with these compiler flags"* ]]
     run cmake --build "$BATS_TEST_TMPDIR/build" --target help
     [[ "$output" == *" setbyte"* && "$output" != *bash_builtins* ]]
-}
-
-@test "the Debian package puts the loadable where Debian keeps bash's own" {
-    (cd "$BUILD_DIR" && cpack -G DEB -B "$BATS_TEST_TMPDIR/package" >/dev/null)
-    run dpkg-deb --contents "$BATS_TEST_TMPDIR"/package/setbyte_*.deb
-    [[ "$output" == *" ./usr/lib/bash/setbyte"$'\n'* || "$output" == *" ./usr/lib/bash/setbyte" ]] ||
-        { echo "$output"; return 1; }
 }
 
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here

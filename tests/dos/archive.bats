@@ -5,9 +5,13 @@
 load ../shell/archive
 
 PACKAGE=SETBYTE.ZIP
+# Who the build names as the package's author (cmake/maintainer.cmake).
+PUBLISHER_NAME="DOS Publisher"
+PUBLISHER_ADDRESS=dos-publisher@example.net
 
 setup_file() {
-    build_archive dos "$PACKAGE"
+    DEBFULLNAME=$PUBLISHER_NAME DEBEMAIL=$PUBLISHER_ADDRESS SETBYTE_PRIMARY_SITE=https://example.net/dos/ \
+        build_archive dos "$PACKAGE"
 }
 
 @test "the package holds the software-map entry, the programs, the documents and the sources" {
@@ -25,17 +29,40 @@ setup_file() {
     done
 }
 
-@test "every name in the package, folders included, is 8.3 in capitals, and every file is deflated" {
+@test "every name in the package, folders included, is 8.3 in capitals" {
     run unzip -Z1 "$(archive_file dos "$PACKAGE")"
     [ "$status" -eq 0 ]
     [ -n "$output" ]
     wrong=$(tr '/' '\n' <<<"$output" | grep -v '^$' | grep -vxE '[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?') &&
         { echo "not 8.3 in capitals: $wrong"; return 1; }
-    # unzip -v: "LENGTH METHOD SIZE RATIO DATE TIME CRC NAME" for each entry;
-    # the files' METHODs, without the folders'.
-    run unzip -v "$(archive_file dos "$PACKAGE")"
-    methods=$(awk 'NF == 8 && $5 ~ /^[0-9][0-9][0-9][0-9]-/ && $8 !~ /\/$/ { print $2 }' <<<"$output")
-    [ "$methods" = "$(printf 'Defl:N\n%.0s' $(seq 8))" ] || { echo "$output"; return 1; }
+    return 0
+}
+
+@test "every entry is made as a DOS tool makes it: MS-DOS, DOS attributes, no extra field, no data descriptor, deflated" {
+    # zipinfo -v: a paragraph for each entry of the central directory. Each
+    # entry's facts, one line each: its name, its system, whether a data
+    # descriptor follows it, its extra field's length, its method, its sizes.
+    run zipinfo -v "$(archive_file dos "$PACKAGE")"
+    [ "$status" -eq 0 ]
+    facts=$(awk -F': *' '
+        /^Central directory entry #/ { getline; getline; getline; name = $0; sub(/^ */, "", name) }
+        /file system or operating system of origin/ { origin = $2 }
+        /extended local header/ { descriptor = $2 }
+        /compression method/ { method = $2 }
+        /compressed size/ && !/uncompressed/ { packed = $2 + 0 }
+        /uncompressed size/ { size = $2 + 0 }
+        /length of extra field/ { extra = $2 + 0 }
+        /non-MSDOS external file attributes/ { unix = $2 }
+        /MS-DOS file attributes/ { print name "|" origin "|" descriptor "|" extra "|" method "|" unix "|" size "|" packed }
+        ' <<<"$output")
+    [ "$(wc -l <<<"$facts")" -eq 14 ] || { echo "$facts"; return 1; }
+    wrong=$(awk -F'|' '
+        $2 != "MS-DOS, OS/2 or NT FAT" || $3 != "no" || $4 != 0 || $6 != "000000 hex" { print; next }
+        # Folders and files too small to shrink are stored; every other file deflated.
+        $1 ~ /\/$/ || $7 < 64 { if ($5 != "none (stored)") print; next }
+        $5 !~ /^deflated/ || $8 >= $7 { print }' <<<"$facts") &&
+        [ -n "$wrong" ] && { echo "not as a DOS tool makes it:"; echo "$wrong"; return 1; }
+    return 0
 }
 
 @test "the package's texts are plain ASCII with CR LF line ends, the README 79 columns at most" {
@@ -59,20 +86,23 @@ setup_file() {
     [ "$status" -eq 1 ] || { echo "Markdown left in the document: $output"; return 1; }
 }
 
-@test "the software-map entry has its fields in order, with this release's version and date" {
+@test "the software-map entry has FreeDOS's fields in order, this release's version and date, its publisher" {
     entry=$(tr -d '\r' <"$BATS_FILE_TMPDIR/unpacked/APPINFO/SETBYTE.LSM")
-    # The fields start their lines; a line that starts with blanks goes on
-    # with the field before.
-    fields=$(grep -v '^[[:space:]]' <<<"$entry" | sed 's/:.*//')
-    [ "$fields" = "$(printf '%s\n' Begin3 Title Version Entered-date Description Keywords Author \
-        Maintained-by Platforms Copying-policy End)" ] || { echo "$entry"; return 1; }
+    # The fields start their lines; no line goes on with the field before,
+    # which a reader that takes a field's first line would cut.
+    fields=$(sed 's/:.*//' <<<"$entry")
+    [ "$fields" = "$(printf '%s\n' Begin3 Title Version Entered-date Description Summary Keywords Author \
+        Maintained-by Primary-site Platforms Copying-policy End)" ] || { echo "$entry"; return 1; }
     value() { sed -n "s/^$1: *//p" <<<"$entry"; }
     [ "$(value Version)" = "$SETBYTE_VERSION" ]
     release=$(sed -n 's/^## [^ ]* (\(.*\))$/\1/p' "$SOURCE_DIR/CHANGELOG.md" | head -n 1)
     [ "$(value Entered-date)" = "$release" ]
     [ "$(value Platforms)" = DOS ]
     [ "$(value Copying-policy)" = "$(head -n 1 "$SOURCE_DIR/LICENSE")" ]
-    for field in Title Description Keywords Author Maintained-by; do
+    [ "$(value Author)" = "$PUBLISHER_NAME <$PUBLISHER_ADDRESS>" ]
+    [ "$(value Maintained-by)" = "$PUBLISHER_NAME <$PUBLISHER_ADDRESS>" ]
+    [ "$(value Primary-site)" = https://example.net/dos/ ]
+    for field in Title Description Summary Keywords; do
         [ -n "$(value "$field")" ] || { echo "$field is empty"; return 1; }
     done
 }

@@ -9,6 +9,7 @@ SOURCE_DIR=$BATS_TEST_DIRNAME/../..
 # $BATS_FILE_TMPDIR/unpacked.
 build_archive() {
     local log="$BATS_FILE_TMPDIR/build.log"
+    command -v zip >/dev/null || skip "needs zip, which packs the archives (Debian: zip)"
     cmake --build "$BUILD_DIR" --target "$1_archive" >"$log" 2>&1 || { cat "$log"; return 1; }
     unzip -q "$(archive_file "$@")" -d "$BATS_FILE_TMPDIR/unpacked"
 }

@@ -75,6 +75,12 @@ expect_hardened_shared_object() {
     nm -D "$object" | grep -q __stack_chk_fail || { echo "no stack protector"; return 1; }
 }
 
+# Skips a test that builds or installs from a build tree, where the suite
+# runs against an installed package (debian/tests) and there is none.
+needs_build_tree() {
+    [ -n "${BUILD_DIR:-}" ] || skip "needs a build tree; this run tests an installed package"
+}
+
 # Checks that a default cell planted by someone else is refused with the way
 # out, as by the program (in a /dev/shm of the test's own).
 check_planted_default_cell() {

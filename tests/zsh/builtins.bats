@@ -273,15 +273,21 @@ zsh_module_dir() {
 }
 
 @test "the module installs beside zsh's own, exports only zsh's entry points and is linked hardened" {
-    prefix="$BATS_TEST_TMPDIR/prefix"
-    cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
-    module="$prefix$(zsh_module_dir | sed 's|^/usr||')/setbyte.so"
+    # From a build tree, installed into a prefix of the test's own; else
+    # the installed package's.
+    module="$(zsh_module_dir)/setbyte.so"
+    if [ -n "${BUILD_DIR:-}" ]; then
+        prefix="$BATS_TEST_TMPDIR/prefix"
+        cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
+        module="$prefix$(zsh_module_dir | sed 's|^/usr||')/setbyte.so"
+    fi
     run zsh -f -c 'module_path=("$0"); zmodload setbyte && setbyte 31 && getbyte' "${module%/*}"
     [ "$status" -eq 31 ]
     expect_hardened_shared_object "$module" "boot_ cleanup_ enables_ features_ finish_ setup_ "
 }
 
 @test "built with link-time optimisation and installed under /usr, it goes where zsh looks for modules and works" {
+    needs_build_tree
     tree="$BATS_TEST_TMPDIR/build"
     cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DSETBYTE_TESTS=OFF \
         -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
@@ -294,6 +300,7 @@ zsh_module_dir() {
 }
 
 @test "where the compiler's own flags keep the builtins from linking, configuring says so" {
+    needs_build_tree
     run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DSETBYTE_TESTS=OFF \
         -DCMAKE_CXX_FLAGS=-flto
     [ "$status" -eq 0 ]
@@ -301,12 +308,6 @@ zsh_module_dir() {
         { echo "$output"; return 1; }
     run cmake --build "$BATS_TEST_TMPDIR/build" --target help
     [[ "$output" == *" setbyte"* && "$output" != *zsh_module* ]]
-}
-
-@test "the Debian package puts the module where Debian's zsh finds it" {
-    (cd "$BUILD_DIR" && cpack -G DEB -B "$BATS_TEST_TMPDIR/package" >/dev/null)
-    run dpkg-deb --contents "$BATS_TEST_TMPDIR"/package/setbyte_*.deb
-    grep -qE " \.$(zsh_module_dir)/setbyte\.so\$" <<<"$output" || { echo "$output"; return 1; }
 }
 
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here

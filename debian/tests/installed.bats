@@ -1,0 +1,40 @@
+#!/usr/bin/env bats
+# The installed package as its users reach it: the commands on PATH, the
+# builtins by the names that the manual gives, the manual through man.
+
+setup() {
+    export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell"
+    # One line for each of the manual's lines, however long.
+    export MANWIDTH=1000
+}
+
+@test "setbyte and getbyte on PATH are the package's, and share a cell" {
+    [ "$(command -v setbyte)" = /usr/bin/setbyte ]
+    [ "$(command -v getbyte)" = /usr/bin/getbyte ]
+    setbyte 42
+    run getbyte
+    [ "$status" -eq 42 ]
+}
+
+@test "the bash builtins load from the path that the manual gives" {
+    line=$(man -P cat setbyte 2>/dev/null | grep -o 'enable -f [^ ]* setbyte getbyte')
+    [ "$line" = "enable -f /usr/lib/bash/setbyte setbyte getbyte" ] || { echo "$line"; return 1; }
+    run bash --norc -c "$line && [ \"\$(type -t setbyte)\" = builtin ] && setbyte 43; getbyte"
+    [ "$status" -eq 43 ] || { echo "$output"; return 1; }
+}
+
+@test "zsh loads the module by its name alone" {
+    run zsh -f -c 'zmodload setbyte && [[ ${builtins[getbyte]} = defined ]] && setbyte 44; getbyte'
+    [ "$status" -eq 44 ] || { echo "$output"; return 1; }
+}
+
+@test "man finds both pages, of this version" {
+    version=$(dpkg-query -f '${Version}' -W setbyte)
+    for page in setbyte getbyte; do
+        [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ]
+        run man -P cat "$page"
+        [ "$status" -eq 0 ]
+        [[ "$output" == *"$page - "* ]] || { echo "$output"; return 1; }
+        [[ "$output" == *"setbyte $version"* ]] || { echo "$output"; return 1; }
+    done
+}
