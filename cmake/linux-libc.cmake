@@ -12,9 +12,9 @@
 #                         dynamic PIE that distributions may prefer
 #
 # The choice is the target setbyte_libc, which the programs and the
-# platform code they share link, and SETBYTE_LIBC_LINKER_LANGUAGE, the
-# language whose driver links the programs. Every other target (the unit
-# tests, say) stays on the system's own C library.
+# platform code they share link, and setbyte_link_libc(TARGET), which has a
+# program linked by the driver that the choice needs. Every other target
+# (the unit tests, say) stays on the system's own C library.
 
 # Each function and datum in a section of its own, so that the link keeps
 # only what a program calls: setbyte carries no reading of the cell, nor
@@ -116,7 +116,9 @@ if(SETBYTE_LIBC STREQUAL "musl")
       -specs=${SETBYTE_MUSL_SPECS} -isystem ${musl_kernel_headers})
   target_link_options(setbyte_libc INTERFACE
       -specs=${SETBYTE_MUSL_SPECS} -static -Wl,-z,noseparate-code)
-  set(SETBYTE_LIBC_LINKER_LANGUAGE C)
+  function(setbyte_link_libc target)
+    set_property(TARGET ${target} PROPERTY LINKER_LANGUAGE C)
+  endfunction()
 
 elseif(SETBYTE_LIBC STREQUAL "glibc")
   target_link_libraries(setbyte_libc INTERFACE setbyte_fortify)
@@ -128,7 +130,9 @@ elseif(SETBYTE_LIBC STREQUAL "glibc")
     set_property(TARGET setbyte_libc PROPERTY INTERFACE_POSITION_INDEPENDENT_CODE ON)
     target_link_options(setbyte_libc INTERFACE -pie)
   endif()
-  set(SETBYTE_LIBC_LINKER_LANGUAGE CXX)
+  function(setbyte_link_libc target)
+    set_property(TARGET ${target} PROPERTY LINKER_LANGUAGE CXX)
+  endfunction()
 
 else()
   message(FATAL_ERROR "SETBYTE_LIBC=${SETBYTE_LIBC}: choose musl or glibc")

@@ -243,7 +243,7 @@ expect_builtins_refuse() {
 
 @test "built with link-time optimisation and installed under /usr, it goes to /usr/lib/bash and works" {
     tree="$BATS_TEST_TMPDIR/build"
-    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DSETBYTE_TESTS=OFF \
+    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
         -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
     cmake --build "$tree" -j 4 --target bash_builtins >/dev/null
     DESTDIR="$BATS_TEST_TMPDIR/root" cmake -P "$tree/platform/bash/cmake_install.cmake" >/dev/null
@@ -254,7 +254,7 @@ expect_builtins_refuse() {
 }
 
 @test "where the compiler's own flags keep the builtins from linking, configuring says so" {
-    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DSETBYTE_TESTS=OFF \
+    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DBUILD_TESTING=OFF \
         -DCMAKE_CXX_FLAGS=-flto
     [ "$status" -eq 0 ]
     [[ "$output" == *"two builtins do not link into one shared object with these compiler flags"* ]]

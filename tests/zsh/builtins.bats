@@ -279,7 +279,7 @@ zsh_module_dir() {
 
 @test "built with link-time optimisation and installed under /usr, it goes where zsh looks for modules and works" {
     tree="$BATS_TEST_TMPDIR/build"
-    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DSETBYTE_TESTS=OFF \
+    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
         -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
     cmake --build "$tree" -j 4 --target zsh_module >/dev/null
     DESTDIR="$BATS_TEST_TMPDIR/root" cmake -P "$tree/platform/zsh/cmake_install.cmake" >/dev/null
@@ -290,7 +290,7 @@ zsh_module_dir() {
 }
 
 @test "where the compiler's own flags keep the builtins from linking, configuring says so" {
-    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DSETBYTE_TESTS=OFF \
+    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DBUILD_TESTING=OFF \
         -DCMAKE_CXX_FLAGS=-flto
     [ "$status" -eq 0 ]
     [[ "$output" == *"with these compiler flags (link-time optimisation in CMAKE_CXX_FLAGS, say): the zsh module is left out"* ]] ||
