@@ -197,11 +197,7 @@ expect_builtins_refuse() {
         setbyte 99999 2>>$1/full; print "report past the limit $?"
         SETBYTE_CELL=$1/missing/cell setbyte 5 2>>$1/full; print "refusal past the limit $?"
         setbyte 7; getbyte; print "cell within the limit $?"' "$BATS_TEST_TMPDIR"
-    [ "$status" -eq 0 ]
-    [ "$output" = "$(printf '%s\n' 'broken pipe 0' 'size limit 1' 'report past the limit 0' \
-        'refusal past the limit 1' 'cell within the limit 7')" ] || { echo "$output"; return 1; }
-    [ "$(stat -c %s "$BATS_TEST_TMPDIR/full")" -eq 2048 ]
-    [ "$stderr" = "setbyte: value cell $BATS_TEST_TMPDIR/new: File too large" ]
+    check_write_failures_survived
 }
 
 @test "after 1,000 calls of every path the shell lives on with its descriptors, signals and memory" {
@@ -252,15 +248,7 @@ expect_builtins_refuse() {
         state > $dir/after
         memory > $dir/memory-after
         print alive' "$BATS_TEST_TMPDIR"
-    [ "$status" -eq 0 ] || { echo "$status: $output $stderr"; return 1; }
-    [ "$output" = alive ] || { echo "$output"; return 1; }
-    diff "$BATS_TEST_TMPDIR/before" "$BATS_TEST_TMPDIR/after"
-    grep -q "^VmData" "$BATS_TEST_TMPDIR/memory-before"
-    diff "$BATS_TEST_TMPDIR/memory-before" "$BATS_TEST_TMPDIR/memory-after"
-    [ "$(sort "$BATS_TEST_TMPDIR/reports" | uniq -c)" = "   2000 Error 6 at pgm-ctr: 356" ]
-    [ "$(sort "$BATS_TEST_TMPDIR/refusals" | uniq -c | sed 's/ *//')" = \
-        "$(printf '%s\n' "2000 getbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link" \
-            "2000 setbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link")" ]
+    check_thousand_calls_survived
 }
 
 # Where the zsh on this machine looks for modules without being told.
