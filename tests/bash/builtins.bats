@@ -140,13 +140,7 @@ expect_builtins_refuse() {
         SETBYTE_CELL= setbyte 8
         SETBYTE_CELL= getbyte; echo "empty: the default cell $?"' \
         "$BUILTINS" "$BATS_TEST_TMPDIR" "$GETBYTE"
-    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
-    [ "$output" = "$(printf '%s\n' 'temporary store: other 5, cell 9' 'temporary read 5' \
-        'unexported store: cell 6' 'unexported read 7' 'empty: the default cell 8')" ] ||
-        { echo "$output"; return 1; }
-    [ "$(byte_in "$BATS_TEST_TMPDIR/cell") $(byte_in "$BATS_TEST_TMPDIR/other")" = "6 7" ]
-    [ "$(ls "$SHM")" = "setbyte-$(id -u)" ]
-    [ "$(byte_in "$SHM/setbyte-$(id -u)")" = 8 ]
+    check_one_call_cells
 }
 
 @test "a broken pipe or the file size limit fails the call, not the shell" {

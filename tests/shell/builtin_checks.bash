@@ -120,6 +120,20 @@ check_colours_after_report() {
         { screen_row 1 | cat -v; return 1; }
 }
 
+# Checks what the script of a shell's test of a SETBYTE_CELL for one call
+# left: a temporary cell took one store and one read, an unexported one was
+# used, an empty one meant the default cell, and no other cell was made.
+check_one_call_cells() {
+    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
+    [ "$output" = "$(printf '%s\n' 'temporary store: other 5, cell 9' 'temporary read 5' \
+        'unexported store: cell 6' 'unexported read 7' 'empty: the default cell 8')" ] ||
+        { echo "$output"; return 1; }
+    [ "$(byte_in "$BATS_TEST_TMPDIR/cell") $(byte_in "$BATS_TEST_TMPDIR/other")" = "6 7" ] ||
+        { echo "cell, other: $(byte_in "$BATS_TEST_TMPDIR/cell") $(byte_in "$BATS_TEST_TMPDIR/other")"; return 1; }
+    [ "$(ls "$SHM")" = "setbyte-$(id -u)" ] || { ls "$SHM"; return 1; }
+    [ "$(byte_in "$SHM/setbyte-$(id -u)")" = 8 ] || { echo "default cell: $(byte_in "$SHM/setbyte-$(id -u)")"; return 1; }
+}
+
 # Checks what the script of a shell's "a broken pipe or the file size
 # limit" test left in bats' run: a report to a broken pipe, a store past
 # the file size limit, and a report and a refusal to a standard error that

@@ -81,6 +81,33 @@ windows_cwd() {
     pwd -P | tr / '\\' | sed 's/^/Z:/'
 }
 
+# Runs setbyte 9 and getbyte in a batch with SETBYTE_CELL set to each case
+# given ("SETBYTE_CELL|why it is refused", %CD% for the working folder),
+# and checks that each refuses it with its status and one line on standard
+# error (a tab in the name shown escaped).
+expect_cells_refused() {
+    local case cell folder expected
+    for case in "$@"; do
+        printf 'set SETBYTE_CELL=%s\n' "${case%|*}"
+        printf 'setbyte 9 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
+        printf 'getbyte 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
+    done | run_batch || return 1
+    expected=$(for case in "$@"; do printf '1\n255\n'; done)
+    [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
+    folder=$(windows_cwd)
+    expected=$(for case in "$@"; do
+        cell=${case%|*}
+        cell=${cell/'%CD%'/$folder}
+        for program in setbyte getbyte; do
+            echo "$program: value cell ${cell//$'\t'/\\x09}: ${case#*|}"
+        done
+    done)
+    [ "$(tr -d '\r' < errors.txt)" = "$expected" ] || {
+        diff <(echo "$expected") <(tr -d '\r' < errors.txt)
+        return 1
+    }
+}
+
 @test "the programs need no DLL beyond the system's own" {
     for program in setbyte.exe getbyte.exe; do
         dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')
@@ -249,28 +276,8 @@ BATCH
         'NUL|is not a regular file'
         '\\.\pipe\no-such-pipe|is not a regular file'
     )
-    {
-        echo 'mklink /H linked.bin original.bin >nul'
-        for case in "${cases[@]}"; do
-            printf 'set SETBYTE_CELL=%s\n' "${case%|*}"
-            printf 'setbyte 9 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
-            printf 'getbyte 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
-        done
-    } | run_batch
-    expected=$(for case in "${cases[@]}"; do printf '1\n255\n'; done)
-    [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
-    folder=$(windows_cwd)
-    expected=$(for case in "${cases[@]}"; do
-        cell=${case%|*}
-        cell=${cell/'%CD%'/$folder}
-        for program in setbyte getbyte; do
-            echo "$program: value cell ${cell//$'\t'/\\x09}: ${case#*|}"
-        done
-    done)
-    [ "$(tr -d '\r' < errors.txt)" = "$expected" ] || {
-        diff <(echo "$expected") <(tr -d '\r' < errors.txt)
-        return 1
-    }
+    echo 'mklink /H linked.bin original.bin >nul' | run_batch
+    expect_cells_refused "${cases[@]}"
     [ "$(cat long.bin)" = 'keep me' ]
     [ "$(od -An -tu1 original.bin | tr -d ' ')" = 7 ]
     [ -z "$(ls -A directory)" ]
@@ -324,25 +331,7 @@ BATCH
     if [ ! -e link.bin ] || [ ! -e folder-link ]; then
         skip "this wine's mklink makes no symbolic link"
     fi
-    cases=('%CD%\link.bin' '%CD%\folder-link')
-    {
-        for cell in "${cases[@]}"; do
-            printf 'set SETBYTE_CELL=%s\n' "$cell"
-            printf 'setbyte 9 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
-            printf 'getbyte 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
-        done
-    } | run_batch
-    [ "$(recorded)" = "$(printf '1\n255\n1\n255')" ]
-    folder=$(windows_cwd)
-    expected=$(for cell in "${cases[@]}"; do
-        for program in setbyte getbyte; do
-            echo "$program: value cell ${cell/'%CD%'/$folder}: is a symbolic link"
-        done
-    done)
-    [ "$(tr -d '\r' < errors.txt)" = "$expected" ] || {
-        diff <(echo "$expected") <(tr -d '\r' < errors.txt)
-        return 1
-    }
+    expect_cells_refused '%CD%\link.bin|is a symbolic link' '%CD%\folder-link|is a symbolic link'
     [ "$(od -An -tu1 target.bin | tr -d ' ')" = 7 ]
     [ -z "$(ls -A folder)" ]
 }

@@ -150,24 +150,18 @@ expect_builtins_refuse() {
         export SETBYTE_CELL=$cell
         setbyte 9
         SETBYTE_CELL=$other setbyte 5
-        print "for one call: other $(SETBYTE_CELL=$other $2; print $?), cell $(getbyte; print $?)"
-        SETBYTE_CELL=$other getbyte; print "read for one call $?"
+        print "temporary store: other $(SETBYTE_CELL=$other $2; print $?), cell $(getbyte; print $?)"
+        SETBYTE_CELL=$other getbyte; print "temporary read $?"
         typeset +x SETBYTE_CELL
         setbyte 6
-        print "not exported: cell $(SETBYTE_CELL=$cell $2; print $?)"
+        print "unexported store: cell $(SETBYTE_CELL=$cell $2; print $?)"
         SETBYTE_CELL=$other
         setbyte 7
-        getbyte; print "read not exported $?"
+        getbyte; print "unexported read $?"
         SETBYTE_CELL= setbyte 8
         SETBYTE_CELL= getbyte; print "empty: the default cell $?"' \
         "$BATS_TEST_TMPDIR" "$GETBYTE"
-    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
-    [ "$output" = "$(printf '%s\n' 'for one call: other 5, cell 9' 'read for one call 5' \
-        'not exported: cell 6' 'read not exported 7' 'empty: the default cell 8')" ] ||
-        { echo "$output"; return 1; }
-    [ "$(byte_in "$BATS_TEST_TMPDIR/cell") $(byte_in "$BATS_TEST_TMPDIR/other")" = "6 7" ]
-    [ "$(ls "$SHM")" = "setbyte-$(id -u)" ]
-    [ "$(byte_in "$SHM/setbyte-$(id -u)")" = 8 ]
+    check_one_call_cells
 }
 
 @test "a cell name with bytes that zsh encodes names the same file as it does for the program" {
