@@ -3,10 +3,10 @@
 #   cmake --build build --target dos_archive       # build/SETBYTE.ZIP
 #   cmake --build build --target windows_archive   # build/setbyte-VERSION-windows.zip
 #
-# Each builds its programs with the target's toolchain file in build/TARGET
-# (where the tests and the presets build them too), and packs them with a
-# plain-text document made from the README's section for that system, and
-# the license, both with CR LF line ends. Both archives are the same, byte
+# Each builds its programs for the target (with its toolchain file, or
+# SETBYTE_PLATFORM=dos) in build/TARGET (where the tests and the presets
+# build them too), and packs them with a plain-text document made from the
+# README's section for that system, and the license, both with CR LF line ends. Both archives are the same, byte
 # for byte, from every build of one commit (cmake/zip-archive.cmake).
 
 # zip_archive(VARIABLE STAGE ARCHIVE [DOS]): the command that packs STAGE.
@@ -87,7 +87,7 @@ function(dos_package)
   zip_archive(pack ${stage} ${package} DOS)
   add_custom_target(dos_archive
       COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${programs_dir} -G ${CMAKE_GENERATOR}
-              -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/dos.cmake
+              -DSETBYTE_PLATFORM=dos
       COMMAND ${CMAKE_COMMAND} --build ${programs_dir}
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${package}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/APPINFO ${stage}/BIN

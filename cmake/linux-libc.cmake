@@ -12,14 +12,14 @@
 #                         dynamic PIE that distributions may prefer
 #
 # The choice is the target setbyte_libc, which the programs and the
-# platform code they share link, and SETBYTE_LIBC_LINKER_LANGUAGE, the
-# language whose driver links the programs. Every other target (the unit
-# tests, say) stays on the system's own C library.
+# platform code they share link, and setbyte_link_libc(TARGET), which has a
+# program linked by the driver that the choice needs. Every other target
+# (the unit tests, say) stays on the system's own C library.
 
 # Each function and datum in a section of its own, so that the link keeps
 # only what a program calls: setbyte carries no reading of the cell, nor
-# getbyte any writing. Measured 0 to 1% faster to start, and a few KiB
-# smaller; whatever the C library.
+# getbyte any writing; whatever the C library. What each choice of the link
+# gains is measured in BUILDING.md.
 add_library(setbyte_libc INTERFACE)
 target_compile_options(setbyte_libc INTERFACE -ffunction-sections -fdata-sections)
 target_link_options(setbyte_libc INTERFACE -Wl,--gc-sections)
@@ -106,29 +106,32 @@ if(SETBYTE_LIBC STREQUAL "musl")
   set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
   set(CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "")
 
-  # Static rather than static-pie, which the benchmark finds 3 to 5%
-  # slower to start. The code and the read-only data share one segment
-  # (noseparate-code): one mapping and page fault fewer at every start,
-  # 3 to 5% of it, for the few KiB of headers and constants that become
-  # executable. musl's headers have no _FORTIFY_SOURCE checks: not asked
-  # for.
+  # Static rather than static-pie, which is slower to start. The code and
+  # the read-only data share one segment (noseparate-code): one mapping
+  # and page fault fewer at every start, for the headers and constants that
+  # become executable. musl's headers have no _FORTIFY_SOURCE checks: not
+  # asked for.
   target_compile_options(setbyte_libc INTERFACE
       -specs=${SETBYTE_MUSL_SPECS} -isystem ${musl_kernel_headers})
   target_link_options(setbyte_libc INTERFACE
       -specs=${SETBYTE_MUSL_SPECS} -static -Wl,-z,noseparate-code)
-  set(SETBYTE_LIBC_LINKER_LANGUAGE C)
+  function(setbyte_link_libc target)
+    set_property(TARGET ${target} PROPERTY LINKER_LANGUAGE C)
+  endfunction()
 
 elseif(SETBYTE_LIBC STREQUAL "glibc")
   target_link_libraries(setbyte_libc INTERFACE setbyte_fortify)
   if(SETBYTE_STATIC)
-    # Static rather than static-pie: relocating a static-pie image at
-    # every start costs about 5% more.
+    # Static rather than static-pie, whose image is relocated at every
+    # start.
     target_link_options(setbyte_libc INTERFACE -static)
   else()
     set_property(TARGET setbyte_libc PROPERTY INTERFACE_POSITION_INDEPENDENT_CODE ON)
     target_link_options(setbyte_libc INTERFACE -pie)
   endif()
-  set(SETBYTE_LIBC_LINKER_LANGUAGE CXX)
+  function(setbyte_link_libc target)
+    set_property(TARGET ${target} PROPERTY LINKER_LANGUAGE CXX)
+  endfunction()
 
 else()
   message(FATAL_ERROR "SETBYTE_LIBC=${SETBYTE_LIBC}: choose musl or glibc")

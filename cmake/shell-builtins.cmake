@@ -70,16 +70,13 @@ function(setbyte_builtin_objects variable)
   cmake_parse_arguments(PARSE_ARGV 1 builtin ""
       "SHELL" "GLUE;SETBYTE;SETBYTE_KEEPS;GETBYTE;GETBYTE_KEEPS;USES")
   set(shell ${builtin_SHELL})
-  set(setter_sources ${SETTER_SOURCES})
-  list(TRANSFORM setter_sources PREPEND ${PROJECT_SOURCE_DIR}/)
-  set(platform_sources ${POSIX_PLATFORM_SOURCES} platform/posix/shell_builtin.cpp)
-  list(TRANSFORM platform_sources PREPEND ${PROJECT_SOURCE_DIR}/)
+  set(platform_sources ${POSIX_PLATFORM_SOURCES} ${PROJECT_SOURCE_DIR}/platform/posix/shell_builtin.cpp)
 
   # Compiled without link-time optimisation, whose objects the one-object
   # link could not make local.
   add_library(${shell}_platform OBJECT ${platform_sources} ${builtin_GLUE})
   add_library(${shell}_setbyte_program OBJECT
-      ${PROJECT_SOURCE_DIR}/setter/setbyte.cpp ${setter_sources} ${builtin_SETBYTE})
+      ${PROJECT_SOURCE_DIR}/setter/setbyte.cpp ${SETTER_SOURCES} ${builtin_SETBYTE})
   add_library(${shell}_getbyte_program OBJECT
       ${PROJECT_SOURCE_DIR}/reader/getbyte.cpp ${builtin_GETBYTE})
   foreach(target ${shell}_platform ${shell}_setbyte_program ${shell}_getbyte_program)

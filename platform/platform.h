@@ -2,9 +2,10 @@
 //
 // The programs themselves are portable: they reach the command tail, the
 // value cell and the screen only through these functions, and end by
-// returning their exit status from program_main. Each target supplies one implementation of
-// them (platform/posix/, platform/windows/, platform/dos/), chosen by the
-// build.
+// returning their exit status from program_main. Linux and Windows each
+// implement them (platform/posix/, platform/windows/), chosen by the build.
+// The DOS programs are the same programs in 8086 assembly, which never see
+// this header: their services are platform/dos/services.inc.
 #ifndef SETBYTE_PLATFORM_PLATFORM_H
 #define SETBYTE_PLATFORM_PLATFORM_H
 

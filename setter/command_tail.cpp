@@ -7,7 +7,6 @@ namespace setter {
 namespace {
 
 constexpr unsigned char nul = 0x00;
-constexpr unsigned char fill_character = nul;
 constexpr unsigned char blank = 0x20;
 
 bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
@@ -15,7 +14,7 @@ bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 }  // namespace
 
 void read_command_tail(TailBuffer& buffer) {
-    for (unsigned char& position : buffer.bytes) position = fill_character;
+    for (unsigned char& position : buffer.bytes) position = nul;
 
     // Only 20h is a blank here: a tab ends the leading blanks and stays.
     unsigned char byte;

@@ -7,6 +7,7 @@
 namespace setter {
 
 constexpr unsigned tail_buffer_size = 128;
+static_assert(max_digits >= tail_buffer_size, "every byte of the tail buffer may be a digit");
 
 // The command tail as the digit scan sees it: NUL wherever no text stands.
 struct TailBuffer {

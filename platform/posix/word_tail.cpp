@@ -5,7 +5,7 @@
 namespace {
 
 // Where the words come from, and the next byte of the current word.
-posix::NextWord next_word;
+posix::NextWord word_source;
 const char* next_byte;
 
 // The words of start_word_tail(char* const*) not yet handed out.
@@ -20,8 +20,8 @@ const char* next_pending_word() {
 }  // namespace
 
 void posix::start_word_tail(NextWord source) {
-    next_word = source;
-    next_byte = next_word();
+    word_source = source;
+    next_byte = word_source();
 }
 
 void posix::start_word_tail(char* const* words) {
@@ -35,7 +35,7 @@ bool platform::next_tail_byte(unsigned char& byte) {
         byte = static_cast<unsigned char>(*next_byte++);
         return true;
     }
-    next_byte = next_word();
+    next_byte = word_source();
     if (next_byte == nullptr) return false;
     byte = ' ';
     return true;

@@ -28,7 +28,9 @@ constexpr WideName widened(const char (&name)[sizeof platform::cell_setting_name
 }
 constexpr WideName cell_setting_wide_name = widened(platform::cell_setting_name);
 
-// SETBYTE_CELL, when it is set and not empty.
+// SETBYTE_CELL, when it is set and not empty. The path is held in static
+// storage: at the longest a variable can be it takes 64 KiB, too much for
+// the stack.
 class CellFile {
 public:
     CellFile() {
@@ -40,7 +42,7 @@ public:
     const wchar_t* path() const { return path_; }
 
     // Tells the user, on one line of standard error, why the cell is not used.
-    CellStatus refuse(CellStatus status) const {
+    CellStatus tell_refusal(CellStatus status) const {
         static char name[3 * path_size];
         const int length =
             WideCharToMultiByte(CP_UTF8, 0, path_, -1, name, sizeof name, nullptr, nullptr);
@@ -50,7 +52,7 @@ public:
 
 private:
     static constexpr DWORD path_size = 32768;  // the longest variable there can be
-    wchar_t path_[path_size];
+    static inline wchar_t path_[path_size];
     bool chosen_;
 };
 
@@ -82,8 +84,6 @@ CellStatus check_open_file(HANDLE file) {
         return CellStatus::refused_by_system(GetLastError());
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return CellStatus::refused(Refusal::symbolic_link);
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return CellStatus::refused(Refusal::not_regular_file);
     // A planted hard link would let a store overwrite another file.
     if (information.nNumberOfLinks > 1) return CellStatus::refused(Refusal::several_links);
     // Anything longer is some other file, named by mistake.
@@ -138,27 +138,27 @@ HANDLE open_cell_file(const CellFile& cell, DWORD access, DWORD disposition, Cel
 CellStatus store_in_file(const CellFile& cell, unsigned char value) {
     CellStatus status;
     const HANDLE file = open_cell_file(cell, GENERIC_WRITE, OPEN_ALWAYS, status);
-    if (file == INVALID_HANDLE_VALUE) return cell.refuse(status);
+    if (file == INVALID_HANDLE_VALUE) return cell.tell_refusal(status);
     DWORD written = 0;
     if (!WriteFile(file, &value, 1, &written, nullptr) || written != 1)
         status = CellStatus::refused_by_system(GetLastError());
     CloseHandle(file);
-    return status.ok() ? status : cell.refuse(status);
+    return status.ok() ? status : cell.tell_refusal(status);
 }
 
 CellStatus read_from_file(const CellFile& cell, unsigned char& value) {
     CellStatus status;
     const HANDLE file = open_cell_file(cell, GENERIC_READ, OPEN_EXISTING, status);
     if (file == INVALID_HANDLE_VALUE)
-        return status.kind == CellStatus::Kind::missing ? status : cell.refuse(status);
+        return status.kind == CellStatus::Kind::missing ? status : cell.tell_refusal(status);
     DWORD count;
     if (!ReadFile(file, &value, 1, &count, nullptr))
         status = CellStatus::refused_by_system(GetLastError());
     CloseHandle(file);
-    return status.ok() ? status : cell.refuse(status);
+    return status.ok() ? status : cell.tell_refusal(status);
 }
 
-CellStatus refuse_registry(CellStatus status) {
+CellStatus tell_registry_refusal(CellStatus status) {
     return platform::tell_refusal(registry_cell, status);
 }
 
@@ -193,14 +193,14 @@ CellStatus store_in_registry(unsigned char value) {
     LSTATUS status =
         RegCreateKeyExW(HKEY_CURRENT_USER, cell_key, 0, nullptr, REG_OPTION_VOLATILE,
                         KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, &key, &disposition);
-    if (status != ERROR_SUCCESS) return refuse_registry(registry_failure(status));
+    if (status != ERROR_SUCCESS) return tell_registry_refusal(registry_failure(status));
     CellStatus cell = disposition == REG_CREATED_NEW_KEY ? CellStatus::done() : check_volatile(key);
     if (cell.ok()) {
         status = RegSetValueExW(key, cell_value, 0, REG_BINARY, &value, 1);
         if (status != ERROR_SUCCESS) cell = registry_failure(status);
     }
     RegCloseKey(key);
-    return cell.ok() ? cell : refuse_registry(cell);
+    return cell.ok() ? cell : tell_registry_refusal(cell);
 }
 
 // What a saved key holds was not stored by setbyte, so it is not read.
@@ -209,7 +209,7 @@ CellStatus read_from_registry(unsigned char& value) {
     LSTATUS status =
         RegOpenKeyExW(HKEY_CURRENT_USER, cell_key, 0, KEY_QUERY_VALUE | KEY_CREATE_SUB_KEY, &key);
     if (status == ERROR_FILE_NOT_FOUND) return CellStatus::missing();
-    if (status != ERROR_SUCCESS) return refuse_registry(registry_failure(status));
+    if (status != ERROR_SUCCESS) return tell_registry_refusal(registry_failure(status));
     CellStatus cell = check_volatile(key);
     if (cell.ok()) {
         DWORD size = 1;
@@ -222,7 +222,7 @@ CellStatus read_from_registry(unsigned char& value) {
             cell = registry_failure(status);
     }
     RegCloseKey(key);
-    return cell.kind == CellStatus::Kind::refused ? refuse_registry(cell) : cell;
+    return cell.kind == CellStatus::Kind::refused ? tell_registry_refusal(cell) : cell;
 }
 
 }  // namespace

@@ -144,13 +144,7 @@ expect_builtins_refuse() {
         SETBYTE_CELL= setbyte 8
         SETBYTE_CELL= getbyte; echo "empty: the default cell $?"' \
         "$BUILTINS" "$BATS_TEST_TMPDIR" "$GETBYTE"
-    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
-    [ "$output" = "$(printf '%s\n' 'temporary store: other 5, cell 9' 'temporary read 5' \
-        'unexported store: cell 6' 'unexported read 7' 'empty: the default cell 8')" ] ||
-        { echo "$output"; return 1; }
-    [ "$(byte_in "$BATS_TEST_TMPDIR/cell") $(byte_in "$BATS_TEST_TMPDIR/other")" = "6 7" ]
-    [ "$(ls "$SHM")" = "setbyte-$(id -u)" ]
-    [ "$(byte_in "$SHM/setbyte-$(id -u)")" = 8 ]
+    check_one_call_cells
 }
 
 @test "a broken pipe or the file size limit fails the call, not the shell" {
@@ -170,11 +164,7 @@ expect_builtins_refuse() {
         setbyte 99999 2>>"$1/full"; echo "report past the limit $?"
         SETBYTE_CELL=$1/missing/cell setbyte 5 2>>"$1/full"; echo "refusal past the limit $?"
         setbyte 7; getbyte; echo "cell within the limit $?"' "$BATS_TEST_TMPDIR"
-    [ "$status" -eq 0 ]
-    [ "$output" = "$(printf '%s\n' 'broken pipe 0' 'size limit 1' 'report past the limit 0' \
-        'refusal past the limit 1' 'cell within the limit 7')" ] || { echo "$output"; return 1; }
-    [ "$(stat -c %s "$BATS_TEST_TMPDIR/full")" -eq 2048 ]
-    [ "$stderr" = "setbyte: value cell $BATS_TEST_TMPDIR/new: File too large" ]
+    check_write_failures_survived
 }
 
 @test "after 1,000 calls of every path the shell lives on with its descriptors, signals and memory" {
@@ -226,14 +216,7 @@ expect_builtins_refuse() {
         state > "$dir/after"
         memory > "$dir/memory-after"
         echo alive' "$BATS_TEST_TMPDIR"
-    [ "$status" -eq 0 ] && [ "$output" = alive ] || { echo "$status: $output"; return 1; }
-    diff "$BATS_TEST_TMPDIR/before" "$BATS_TEST_TMPDIR/after"
-    grep -q "^VmData" "$BATS_TEST_TMPDIR/memory-before"
-    diff "$BATS_TEST_TMPDIR/memory-before" "$BATS_TEST_TMPDIR/memory-after"
-    [ "$(sort "$BATS_TEST_TMPDIR/reports" | uniq -c)" = "   2000 Error 6 at pgm-ctr: 356" ]
-    [ "$(sort "$BATS_TEST_TMPDIR/refusals" | uniq -c | sed 's/ *//')" = \
-        "$(printf '%s\n' "2000 getbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link" \
-            "2000 setbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link")" ]
+    check_thousand_calls_survived
 }
 
 @test "the loadable installs to lib/bash, exports only the two builtins and is linked hardened" {
@@ -254,7 +237,7 @@ expect_builtins_refuse() {
 @test "built with link-time optimisation and installed under /usr, it goes to /usr/lib/bash and works" {
     needs_build_tree
     tree="$BATS_TEST_TMPDIR/build"
-    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DSETBYTE_TESTS=OFF \
+    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
         -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
     cmake --build "$tree" -j 4 --target bash_builtins >/dev/null
     DESTDIR="$BATS_TEST_TMPDIR/root" cmake -P "$tree/platform/bash/cmake_install.cmake" >/dev/null
@@ -266,7 +249,7 @@ expect_builtins_refuse() {
 
 @test "where the compiler's own flags keep the builtins from linking, configuring says so" {
     needs_build_tree
-    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DSETBYTE_TESTS=OFF \
+    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DBUILD_TESTING=OFF \
         -DCMAKE_CXX_FLAGS=-flto
     [ "$status" -eq 0 ]
     [[ "$output" == *"two builtins do not link into one shared object with these compiler flags"* ]]

@@ -79,11 +79,7 @@ setup_file() {
 }
 
 @test "the DOS document says what the README says for DOS, in plain text" {
-    document="$BATS_FILE_TMPDIR/unpacked/DOC/SETBYTE/README.TXT"
-    [ "$(head -n 1 "$document")" = $'setbyte '"$SETBYTE_VERSION"$' for DOS\r' ]
-    assert_holds_readme_section "$document" "On DOS"
-    run grep -n -e '`' -e '\*\*' -e '^#' "$document"
-    [ "$status" -eq 1 ] || { echo "Markdown left in the document: $output"; return 1; }
+    assert_plain_readme_document "$BATS_FILE_TMPDIR/unpacked/DOC/SETBYTE/README.TXT" DOS
 }
 
 @test "the software-map entry has FreeDOS's fields in order, this release's version and date, its publisher" {

@@ -61,3 +61,14 @@ assert_holds_readme_section() {
     done < <(readme_section "$heading")
     return "$missing"
 }
+
+# Fails unless DOCUMENT is the README's section "On SYSTEM" in plain text,
+# under the title "setbyte VERSION for SYSTEM".
+assert_plain_readme_document() {
+    local document=$1 system=$2
+    [ "$(head -n 1 "$document")" = "setbyte $SETBYTE_VERSION for $system"$'\r' ] ||
+        { echo "title: $(head -n 1 "$document")"; return 1; }
+    assert_holds_readme_section "$document" "On $system" || return 1
+    run grep -n -e '`' -e '\*\*' -e '^#' "$document"
+    [ "$status" -eq 1 ] || { echo "Markdown left in the document: $output"; return 1; }
+}

@@ -139,3 +139,48 @@ check_colours_after_report() {
     [ "$(screen_row 1)" = "$GREY_ON_BLACK$REPORT${ESC}[39m${ESC}[49mafter" ] ||
         { screen_row 1 | cat -v; return 1; }
 }
+
+# Checks what the script of a shell's test of a SETBYTE_CELL for one call
+# left: a temporary cell took one store and one read, an unexported one was
+# used, an empty one meant the default cell, and no other cell was made.
+check_one_call_cells() {
+    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
+    [ "$output" = "$(printf '%s\n' 'temporary store: other 5, cell 9' 'temporary read 5' \
+        'unexported store: cell 6' 'unexported read 7' 'empty: the default cell 8')" ] ||
+        { echo "$output"; return 1; }
+    [ "$(byte_in "$BATS_TEST_TMPDIR/cell") $(byte_in "$BATS_TEST_TMPDIR/other")" = "6 7" ] ||
+        { echo "cell, other: $(byte_in "$BATS_TEST_TMPDIR/cell") $(byte_in "$BATS_TEST_TMPDIR/other")"; return 1; }
+    [ "$(ls "$SHM")" = "setbyte-$(id -u)" ] || { ls "$SHM"; return 1; }
+    [ "$(byte_in "$SHM/setbyte-$(id -u)")" = 8 ] || { echo "default cell: $(byte_in "$SHM/setbyte-$(id -u)")"; return 1; }
+}
+
+# Checks what the script of a shell's "a broken pipe or the file size
+# limit" test left in bats' run: a report to a broken pipe, a store past
+# the file size limit, and a report and a refusal to a standard error that
+# is past it fail the call alone, and the shell goes on.
+check_write_failures_survived() {
+    [ "$status" -eq 0 ] || { echo "$status: $output $stderr"; return 1; }
+    [ "$output" = "$(printf '%s\n' 'broken pipe 0' 'size limit 1' 'report past the limit 0' \
+        'refusal past the limit 1' 'cell within the limit 7')" ] || { echo "$output"; return 1; }
+    [ "$(stat -c %s "$BATS_TEST_TMPDIR/full")" -eq 2048 ] || { echo "full: grew"; return 1; }
+    [ "$stderr" = "setbyte: value cell $BATS_TEST_TMPDIR/new: File too large" ] ||
+        { echo "$stderr"; return 1; }
+}
+
+# Checks what the script of a shell's "1,000 calls" test left: the shell
+# alive, its descriptors, signals and memory as before the second round,
+# and every report and refusal written, each on a line of its own.
+check_thousand_calls_survived() {
+    local dir=$BATS_TEST_TMPDIR
+    [ "$status" -eq 0 ] || { echo "$status: $output $stderr"; return 1; }
+    [ "$output" = alive ] || { echo "$output"; return 1; }
+    diff "$dir/before" "$dir/after" || return 1
+    grep -q "^VmData" "$dir/memory-before" || return 1
+    diff "$dir/memory-before" "$dir/memory-after" || return 1
+    [ "$(sort "$dir/reports" | uniq -c)" = "   2000 Error 6 at pgm-ctr: 356" ] ||
+        { sort "$dir/reports" | uniq -c; return 1; }
+    [ "$(sort "$dir/refusals" | uniq -c | sed 's/ *//')" = \
+        "$(printf '%s\n' "2000 getbyte: value cell $dir/link: is a symbolic link" \
+            "2000 setbyte: value cell $dir/link: is a symbolic link")" ] ||
+        { sort "$dir/refusals" | uniq -c; return 1; }
+}

@@ -29,7 +29,7 @@ void PrintTo(const TailCase& scan, std::ostream* out) { *out << describe(scan.ta
 
 class DigitScan : public testing::TestWithParam<TailCase> {};
 
-TEST_P(DigitScan, CollectsTheDigitsBeforeTheFirstNul) {
+TEST_P(DigitScan, CollectsTheDigitsInOrderUpToTheFirstNul) {
     EXPECT_EQ(digits_of(GetParam().tail), GetParam().digits);
 }
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "program_end.h"
+#include "error_report.h"
 
 namespace {
 

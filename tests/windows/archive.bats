@@ -23,9 +23,5 @@ setup_file() {
 }
 
 @test "the Windows document says what the README says for Windows, in plain text" {
-    document="$BATS_FILE_TMPDIR/unpacked/README.txt"
-    [ "$(head -n 1 "$document")" = $'setbyte '"$SETBYTE_VERSION"$' for Windows\r' ]
-    assert_holds_readme_section "$document" "On Windows"
-    run grep -n -e '`' -e '\*\*' -e '^#' "$document"
-    [ "$status" -eq 1 ] || { echo "Markdown left in the document: $output"; return 1; }
+    assert_plain_readme_document "$BATS_FILE_TMPDIR/unpacked/README.txt" Windows
 }

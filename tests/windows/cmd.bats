@@ -81,6 +81,34 @@ windows_cwd() {
     pwd -P | tr / '\\' | sed 's/^/Z:/'
 }
 
+# Runs setbyte 9 and getbyte in a batch with SETBYTE_CELL set to each case
+# given ("SETBYTE_CELL|why it is refused", %CD% for the working folder),
+# and checks that each refuses it with its status and one line on standard
+# error (a tab in the name shown escaped).
+expect_cells_refused() {
+    local case cell folder expected
+    for case in "$@"; do
+        printf 'set SETBYTE_CELL=%s\n' "${case%|*}"
+        printf 'setbyte 9 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
+        printf 'getbyte 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
+    done | run_batch || return 1
+    expected=$(for case in "$@"; do printf '1\n255\n'; done)
+    [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
+    folder=$(windows_cwd)
+    expected=$(for case in "$@"; do
+        cell=${case%|*}
+        cell=${cell/'%CD%'/$folder}
+        cell=${cell//'\x'/'\x5Cx'}
+        for program in setbyte getbyte; do
+            echo "$program: value cell ${cell//$'\t'/\\x09}: ${case#*|}"
+        done
+    done)
+    [ "$(tr -d '\r' < errors.txt)" = "$expected" ] || {
+        diff <(echo "$expected") <(tr -d '\r' < errors.txt)
+        return 1
+    }
+}
+
 @test "the programs need no DLL beyond the system's own" {
     for program in setbyte.exe getbyte.exe; do
         dlls=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/.*DLL Name: //p' | sort | tr '\n' ' ')
@@ -255,33 +283,84 @@ BATCH
         'NUL|is not a regular file'
         '\\.\pipe\no-such-pipe|is not a regular file'
     )
-    {
-        echo 'mklink /H linked.bin original.bin >nul'
-        for case in "${cases[@]}"; do
-            printf 'set SETBYTE_CELL=%s\n' "${case%|*}"
-            printf 'setbyte 9 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
-            printf 'getbyte 2>>errors.txt\n>>out.txt echo %%ERRORLEVEL%%\n'
-        done
-    } | run_batch
-    expected=$(for case in "${cases[@]}"; do printf '1\n255\n'; done)
-    [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
-    folder=$(windows_cwd)
-    expected=$(for case in "${cases[@]}"; do
-        cell=${case%|*}
-        cell=${cell/'%CD%'/$folder}
-        cell=${cell//'\x'/'\x5Cx'}
-        for program in setbyte getbyte; do
-            echo "$program: value cell ${cell//$'\t'/\\x09}: ${case#*|}"
-        done
-    done)
-    [ "$(tr -d '\r' < errors.txt)" = "$expected" ] || {
-        diff <(echo "$expected") <(tr -d '\r' < errors.txt)
-        return 1
-    }
+    echo 'mklink /H linked.bin original.bin >nul' | run_batch
+    expect_cells_refused "${cases[@]}"
     [ "$(cat long.bin)" = 'keep me' ]
     [ "$(od -An -tu1 original.bin | tr -d ' ')" = 7 ]
     [ -z "$(ls -A directory)" ]
     [ "$(stat -c %h original.bin)" = 2 ]
+}
+
+@test "stores and reads at once on one cell: every read is a value some store wrote, or 0 before the first" {
+    # Three cmd batches store, each its own value, while three others read,
+    # all at once. A store never empties the cell, so once a reader has seen
+    # a value it never sees 0 again; a refused read would show as 255.
+    # Each batch has files of its own: cmd opens a file that it redirects to
+    # for itself alone, and a second batch's redirect would fail.
+    printf '@echo off\r\nfor /L %%%%i in (1,1,30) do setbyte %%1 2>>store-%%1.txt\r\n' > store.bat
+    printf '@echo off\r\nfor /L %%%%i in (1,1,30) do call :read %%1\r\ngoto :eof\r\n:read\r\ngetbyte 2>>messages-%%1\r\n>>%%1 echo %%ERRORLEVEL%%\r\n' > read.bat
+    # the cell (none: the registry)|stored before the race
+    while IFS='|' read -r cell before; do
+        rm -f reads-*.txt store-*.txt messages-* new.bin
+        export SETBYTE_CELL=$cell
+        if [ -n "$before" ]; then run_detached setbyte.exe "$before"; [ "$status" -eq 0 ]; fi
+        for job in 1 2 3; do
+            timeout 600 wine cmd /c store.bat $(( job * 50 )) 3>&- </dev/null >/dev/null 2>&1 &
+            timeout 600 wine cmd /c read.bat reads-$job.txt 3>&- </dev/null >/dev/null 2>&1 &
+        done
+        wait
+        messages=$(cat store-*.txt messages-* 2>/dev/null | tr -d '\r')
+        [ -z "$messages" ] || { echo "$messages"; return 1; }
+        for job in 1 2 3; do
+            # 9009: wine could not start getbyte at all (see run_batch).
+            reads=$(tr -d '\r' < reads-$job.txt | grep -vx 9009 | tr '\n' ' ')
+            echo "${cell:-registry}, reader $job: $reads"
+            [ "$(wc -w <<<"$reads")" -ge 25 ]
+            # 0 only before the first store, and no store came before it here.
+            zeros='(0 )*'
+            [ -z "$before" ] || zeros=''
+            grep -Eqx "$zeros((${before:-none}|50|100|150) )+" <<<"$reads"
+        done
+    done <<CASES
+|25
+$(windows_cwd)\\new.bin|
+CASES
+}
+
+@test "SETBYTE_CELL naming a symbolic link is refused on one line, and the link's target is left untouched" {
+    printf '\7' > target.bin
+    mkdir folder
+    run_batch <<'BATCH'
+mklink link.bin target.bin >nul
+mklink /D folder-link folder >nul
+BATCH
+    # Wine's own mklink makes no symbolic link; Windows' does.
+    if [ ! -e link.bin ] || [ ! -e folder-link ]; then
+        skip "this wine's mklink makes no symbolic link"
+    fi
+    expect_cells_refused '%CD%\link.bin|is a symbolic link' '%CD%\folder-link|is a symbolic link'
+    [ "$(od -An -tu1 target.bin | tr -d ' ')" = 7 ]
+    [ -z "$(ls -A folder)" ]
+}
+
+@test "a program named by a quoted path with a blank in it reads its tail after the closing quote" {
+    # A digit in the folder's name, which the tail would take up if the
+    # program's name ended at the blank.
+    mkdir 'folder 2'
+    cp setbyte.exe getbyte.exe 'folder 2'
+    # the command as typed | the cell afterwards, starting from 123
+    cases=(
+        '"%CD%\folder 2\setbyte.exe" 42|42'
+        '"folder 2\setbyte.exe" 7|7'
+        '"folder 2\setbyte.exe"|123'
+        '"folder 2\setbyte" 3 9|39'
+        '"folder 2"\setbyte.exe 5|5'
+    )
+    for case in "${cases[@]}"; do
+        printf 'setbyte 123\n%s\n"folder 2\\getbyte.exe"\n>>out.txt echo %%ERRORLEVEL%%\n' "${case%|*}"
+    done | run_batch
+    expected=$(for case in "${cases[@]}"; do echo "${case#*|}"; done)
+    [ "$(recorded)" = "$expected" ] || { diff <(echo "$expected") <(recorded); return 1; }
 }
 
 @test "a character outside ASCII is passed over, never read as a digit" {

@@ -154,24 +154,18 @@ expect_builtins_refuse() {
         export SETBYTE_CELL=$cell
         setbyte 9
         SETBYTE_CELL=$other setbyte 5
-        print "for one call: other $(SETBYTE_CELL=$other $2; print $?), cell $(getbyte; print $?)"
-        SETBYTE_CELL=$other getbyte; print "read for one call $?"
+        print "temporary store: other $(SETBYTE_CELL=$other $2; print $?), cell $(getbyte; print $?)"
+        SETBYTE_CELL=$other getbyte; print "temporary read $?"
         typeset +x SETBYTE_CELL
         setbyte 6
-        print "not exported: cell $(SETBYTE_CELL=$cell $2; print $?)"
+        print "unexported store: cell $(SETBYTE_CELL=$cell $2; print $?)"
         SETBYTE_CELL=$other
         setbyte 7
-        getbyte; print "read not exported $?"
+        getbyte; print "unexported read $?"
         SETBYTE_CELL= setbyte 8
         SETBYTE_CELL= getbyte; print "empty: the default cell $?"' \
         "$BATS_TEST_TMPDIR" "$GETBYTE"
-    [ "$status" -eq 0 ] || { echo "$output"; return 1; }
-    [ "$output" = "$(printf '%s\n' 'for one call: other 5, cell 9' 'read for one call 5' \
-        'not exported: cell 6' 'read not exported 7' 'empty: the default cell 8')" ] ||
-        { echo "$output"; return 1; }
-    [ "$(byte_in "$BATS_TEST_TMPDIR/cell") $(byte_in "$BATS_TEST_TMPDIR/other")" = "6 7" ]
-    [ "$(ls "$SHM")" = "setbyte-$(id -u)" ]
-    [ "$(byte_in "$SHM/setbyte-$(id -u)")" = 8 ]
+    check_one_call_cells
 }
 
 @test "a cell name with bytes that zsh encodes names the same file as it does for the program" {
@@ -201,11 +195,7 @@ expect_builtins_refuse() {
         setbyte 99999 2>>$1/full; print "report past the limit $?"
         SETBYTE_CELL=$1/missing/cell setbyte 5 2>>$1/full; print "refusal past the limit $?"
         setbyte 7; getbyte; print "cell within the limit $?"' "$BATS_TEST_TMPDIR"
-    [ "$status" -eq 0 ]
-    [ "$output" = "$(printf '%s\n' 'broken pipe 0' 'size limit 1' 'report past the limit 0' \
-        'refusal past the limit 1' 'cell within the limit 7')" ] || { echo "$output"; return 1; }
-    [ "$(stat -c %s "$BATS_TEST_TMPDIR/full")" -eq 2048 ]
-    [ "$stderr" = "setbyte: value cell $BATS_TEST_TMPDIR/new: File too large" ]
+    check_write_failures_survived
 }
 
 @test "after 1,000 calls of every path the shell lives on with its descriptors, signals and memory" {
@@ -256,15 +246,7 @@ expect_builtins_refuse() {
         state > $dir/after
         memory > $dir/memory-after
         print alive' "$BATS_TEST_TMPDIR"
-    [ "$status" -eq 0 ] || { echo "$status: $output $stderr"; return 1; }
-    [ "$output" = alive ] || { echo "$output"; return 1; }
-    diff "$BATS_TEST_TMPDIR/before" "$BATS_TEST_TMPDIR/after"
-    grep -q "^VmData" "$BATS_TEST_TMPDIR/memory-before"
-    diff "$BATS_TEST_TMPDIR/memory-before" "$BATS_TEST_TMPDIR/memory-after"
-    [ "$(sort "$BATS_TEST_TMPDIR/reports" | uniq -c)" = "   2000 Error 6 at pgm-ctr: 356" ]
-    [ "$(sort "$BATS_TEST_TMPDIR/refusals" | uniq -c | sed 's/ *//')" = \
-        "$(printf '%s\n' "2000 getbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link" \
-            "2000 setbyte: value cell $BATS_TEST_TMPDIR/link: is a symbolic link")" ]
+    check_thousand_calls_survived
 }
 
 # Where the zsh on this machine looks for modules without being told.
@@ -289,7 +271,7 @@ zsh_module_dir() {
 @test "built with link-time optimisation and installed under /usr, it goes where zsh looks for modules and works" {
     needs_build_tree
     tree="$BATS_TEST_TMPDIR/build"
-    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DSETBYTE_TESTS=OFF \
+    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
         -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
     cmake --build "$tree" -j 4 --target zsh_module >/dev/null
     DESTDIR="$BATS_TEST_TMPDIR/root" cmake -P "$tree/platform/zsh/cmake_install.cmake" >/dev/null
@@ -301,7 +283,7 @@ zsh_module_dir() {
 
 @test "where the compiler's own flags keep the builtins from linking, configuring says so" {
     needs_build_tree
-    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DSETBYTE_TESTS=OFF \
+    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DBUILD_TESTING=OFF \
         -DCMAKE_CXX_FLAGS=-flto
     [ "$status" -eq 0 ]
     [[ "$output" == *"with these compiler flags (link-time optimisation in CMAKE_CXX_FLAGS, say): the zsh module is left out"* ]] ||

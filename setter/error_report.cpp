@@ -1,4 +1,4 @@
-#include "program_end.h"
+#include "error_report.h"
 
 #include "platform.h"
 
@@ -38,11 +38,10 @@ void compose_error_report(RunTimeError error, ErrorReport& report) {
     }
 }
 
-unsigned char end_with_run_time_error(RunTimeError error) {
+void show_run_time_error(RunTimeError error) {
     ErrorReport report;
     compose_error_report(error, report);
     platform::show_error_report(platform::Text{report.text, report.length});
-    return normal_status;
 }
 
 }  // namespace setter

@@ -1,7 +1,6 @@
-// How setbyte ends: the normal end, and the run-time error that ends it
-// with a report.
-#ifndef SETBYTE_SETTER_PROGRAM_END_H
-#define SETBYTE_SETTER_PROGRAM_END_H
+// The report of a run-time error, which setbyte shows before it ends.
+#ifndef SETBYTE_SETTER_ERROR_REPORT_H
+#define SETBYTE_SETTER_ERROR_REPORT_H
 
 // The C header: it needs nothing of a hosted C++ library.
 #include <stdint.h>
@@ -29,11 +28,8 @@ struct ErrorReport {
 // Composes the report of `error`, for example "Error 6 at pgm-ctr: 356".
 void compose_error_report(RunTimeError error, ErrorReport& report);
 
-// Every end of setbyte but a refused cell has exit code 0.
-constexpr unsigned char normal_status = 0;
-
-// Shows the report of `error`; the program then ends normally.
-unsigned char end_with_run_time_error(RunTimeError error);
+// Shows the report of `error` on the user's screen.
+void show_run_time_error(RunTimeError error);
 
 }  // namespace setter
 
