@@ -100,7 +100,7 @@ setup_file() {
 }
 
 @test "uninstalling after cpack removes all that the install made, and no file of the installed package" {
-    needs_root "to mount over /usr in a namespace of its own"
+    needs_mount_namespace
     dest="$BATS_TEST_TMPDIR/dest"
     mkdir "$dest"
     DESTDIR=$dest cmake --install "$BUILD_DIR" >/dev/null
