@@ -20,6 +20,8 @@
 # link cannot be made, SETBYTE_BUILTIN_LINK_WORKS is false and
 # SETBYTE_BUILTIN_LINK_PROBLEM says why.
 
+include(${CMAKE_CURRENT_LIST_DIR}/optional-parts.cmake)
+
 add_library(setbyte_builtin_code INTERFACE)
 target_link_libraries(setbyte_builtin_code INTERFACE setbyte_code setbyte_hardening setbyte_fortify)
 target_include_directories(setbyte_builtin_code INTERFACE ${PROJECT_SOURCE_DIR}/platform/posix)

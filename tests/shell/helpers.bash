@@ -26,6 +26,13 @@ needs_root() {
     [ "$(id -u)" -eq 0 ] || skip "needs root $1"
 }
 
+# Skips the test where it cannot have a private mount namespace: as a user,
+# or as a root without CAP_SYS_ADMIN (a default container).
+needs_mount_namespace() {
+    needs_root "to mount in a namespace of its own"
+    unshare --mount --propagation private true 2>/dev/null || skip "no private mount namespace here"
+}
+
 # The command that runs the command after it as OTHER_UID, with no groups.
 AS_OTHER_USER=(setpriv --reuid="$OTHER_UID" --regid="$OTHER_UID" --clear-groups)
 
@@ -40,7 +47,7 @@ with_own_shm() {
 
 # Makes $SHM; skips the test where a mount namespace cannot be had.
 make_own_shm() {
-    needs_root "to mount in a namespace of its own"
+    needs_mount_namespace
     SHM="$BATS_TEST_TMPDIR/shm"
     mkdir -m 1777 "$SHM"
     with_own_shm true || skip "no private mount namespace here"

@@ -151,7 +151,7 @@ on_own_usr_and_var() {
 
 @test "uninstalling after the package is installed removes all that the install made, and no file of the package" {
     needs_package
-    needs_root "to mount over /usr in a namespace of its own"
+    needs_mount_namespace
     dest="$BATS_TEST_TMPDIR/dest"
     mkdir "$dest"
     DESTDIR=$dest cmake --install "$BUILD_DIR" >/dev/null
@@ -173,7 +173,7 @@ on_own_usr_and_var() {
 
 @test "the package installs with dpkg, works from the shells and the manual, and purges without a trace" {
     needs_package
-    needs_root "to install a package on layers of its own over /usr and /var"
+    needs_mount_namespace
     command -v zsh >/dev/null || skip "needs zsh (Debian: zsh)"
     run on_own_usr_and_var '
         package=$0 cell=$1

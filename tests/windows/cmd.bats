@@ -365,7 +365,9 @@ BATCH
 
 @test "a character outside ASCII is passed over, never read as a digit" {
     # U+0135's low byte is the digit 5.
-    run_detached setbyte.exe $'\xc4\xb57'
+    # The bytes are UTF-8, whatever the locale of the suite: wine reads a
+    # command line in the locale's character set.
+    LC_ALL=C.UTF-8 run_detached setbyte.exe $'\xc4\xb57'
     run_detached getbyte.exe
     [ "$status" -eq 7 ]
 }
