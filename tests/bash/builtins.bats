@@ -3,6 +3,7 @@
 # shell's own process, which must come out of every call as it went in.
 
 load helpers
+load ../lib/tmux
 
 @test "both builtins load from one object, and help describes each in bash's style" {
     [ "$(type -t setbyte) $(type -t getbyte)" = "builtin builtin" ]
@@ -26,7 +27,7 @@ load helpers
         builtin_value
         [ "$value" -eq "$expected" ] || { echo "$args: cell $value, expected $expected"; return 1; }
         [ "$(cell_value)" -eq "$expected" ] || { echo "$args: the program reads otherwise"; return 1; }
-    done < "$BATS_TEST_DIRNAME/../shell/tail_cases.txt"
+    done < "$BATS_TEST_DIRNAME/../lib/tail_cases.txt"
 }
 
 @test "only the first 128 bytes after leading blanks are scanned, and no call sees the last one's words" {
@@ -259,7 +260,6 @@ expect_builtins_refuse() {
 
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
 # running bash with the builtins loaded.
-load ../terminal/tmux
 
 teardown() {
     stop_terminal

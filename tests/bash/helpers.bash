@@ -1,7 +1,7 @@
 # Shared set-up: the builtins loaded into the test's own shell, the programs
 # beside them, and a value cell of the test's own.
-load ../shell/helpers
-load ../shell/builtin_checks
+load ../lib/helpers
+load ../lib/builtin_checks
 
 BUILTINS=${BASH_BUILTINS:-$BATS_TEST_DIRNAME/../../build/bash/setbyte}
 
@@ -17,7 +17,7 @@ builtin_value() {
 }
 
 # A new bash with the builtins loaded, for the script and the positional
-# parameters that follow (tests/shell/builtin_checks.bash).
+# parameters that follow (tests/lib/builtin_checks.bash).
 BUILTIN_SHELL=(bash --norc --noprofile -c
     'enable -f "$0" setbyte getbyte || exit 99; script=$1; shift; eval "$script"'
     "$BUILTINS")

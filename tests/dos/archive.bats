@@ -2,7 +2,7 @@
 # The FreeDOS package: what a DOS user installs with FreeDOS's package
 # tools, or unpacks.
 
-load ../shell/archive
+load ../lib/archive
 
 PACKAGE=SETBYTE.ZIP
 # Who the build names as the package's author (cmake/maintainer.cmake).

@@ -132,7 +132,7 @@ repeat() {
         eval "set -- $words"
         words="$*"
         if (( ${#words} < 127 )); then cases+=("$words|$expected"); fi
-    done < "$BATS_TEST_DIRNAME/../shell/tail_cases.txt"
+    done < "$BATS_TEST_DIRNAME/../lib/tail_cases.txt"
     # The longest typed tail is the longest that the shell passes on (119
     # bytes with its leading blank), with a digit in its last byte.
     full="=$(repeat x 126)7"        # the full 127 bytes, a digit in the last
@@ -369,7 +369,7 @@ BATCH
 
 @test "every instruction of both programs is an 8086 instruction" {
     for program in setbyte getbyte; do
-        "$BATS_TEST_DIRNAME/check-8086" "$DOS_BUILD/$program.com"
+        "$BATS_TEST_DIRNAME/../dos-tools/check-8086" "$DOS_BUILD/$program.com"
     done
 }
 
@@ -380,7 +380,7 @@ BATCH
         printf 'org 100h\nsection .text\nstart: int 20h\n%s\n' "$1" > "$BATS_TEST_TMPDIR/t.asm"
         printf 'section .data follows=.text align=1\ndb 0Fh, 0FFh, 66h\n' >> "$BATS_TEST_TMPDIR/t.asm"
         (cd "$BATS_TEST_TMPDIR" && nasm -f bin --before "[map all t.map]" -o t.com t.asm) || return 3
-        "$BATS_TEST_DIRNAME/check-8086" "$BATS_TEST_TMPDIR/t.com"
+        "$BATS_TEST_DIRNAME/../dos-tools/check-8086" "$BATS_TEST_TMPDIR/t.com"
     }
     check $'pushf\npopf\nshl ax, 1\nshl ax, cl\nmov bx, cs\nmov es, ax\nrep movsb\npush sp\njz start'
     for instruction in 'mov eax, ebx' 'mov al, [esi]' 'movzx esp, sp' 'mov al, [fs:0]' \
@@ -392,5 +392,5 @@ BATCH
     # Bytes that the map leaves out of every section are not checked: refused.
     check nop
     printf '\x66' >> "$BATS_TEST_TMPDIR/t.com"
-    run -2 "$BATS_TEST_DIRNAME/check-8086" "$BATS_TEST_TMPDIR/t.com"
+    run -2 "$BATS_TEST_DIRNAME/../dos-tools/check-8086" "$BATS_TEST_TMPDIR/t.com"
 }

@@ -81,7 +81,7 @@ assemble() {
         expect exit 0
         expect cell "$expected 90"
         expect output ""
-    done < "$BATS_TEST_DIRNAME/../shell/tail_cases.txt"
+    done < "$BATS_TEST_DIRNAME/../lib/tail_cases.txt"
 }
 
 @test "exact command tails: the whole 127 bytes, any byte, any length byte" {

@@ -2,7 +2,7 @@
 # The cell where the system gives the programs little: a stack of 8 KiB, no
 # /proc.
 
-load helpers
+load ../lib/helpers
 
 # Runs a program with the cell CELL, only the environment given, a stack of
 # 8 KiB and no address randomisation, so that the stack left is the same at

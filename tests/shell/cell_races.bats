@@ -5,7 +5,7 @@
 # the program for as long as the test needs, or makes it fail, or kills the
 # program there.
 
-load helpers
+load ../lib/helpers
 
 setup() {
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bats
 # Many runs at once on one cell, as parallel jobs of a script would do.
 
-load helpers
+load ../lib/helpers
 
 @test "hundreds of concurrent runs read only values that were written, without a message" {
     # Stored before the race, so that every read has a written value to see:

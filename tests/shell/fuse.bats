@@ -4,7 +4,7 @@
 # and whose attributes are cached for about a second. The mount is in a
 # mount namespace of bindfs's own; each command enters it.
 
-load helpers
+load ../lib/helpers
 
 setup() {
     needs_root "to mount in a namespace of its own"

@@ -2,7 +2,7 @@
 # The cell's directory may be writable by anyone, so whatever stands under
 # the cell's name is checked before a byte of it is used.
 
-load helpers
+load ../lib/helpers
 
 # Runs both programs (through the command before them, if any) on the cell
 # prepared by the test and checks that each refuses it with one line naming

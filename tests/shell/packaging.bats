@@ -2,7 +2,7 @@
 # What a user or a distribution gets: the installed files, the man pages
 # and the Debian package.
 
-load helpers
+load ../lib/helpers
 
 BUILD_DIR=${BUILD_DIR:-$BATS_TEST_DIRNAME/../../build}
 SOURCE_DIR=$BATS_TEST_DIRNAME/../..

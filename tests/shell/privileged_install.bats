@@ -3,7 +3,7 @@
 # file capabilities), the programs would act with the owner's rights on
 # whatever file any caller's SETBYTE_CELL names: they refuse to run at all.
 
-load helpers
+load ../lib/helpers
 
 refusal="refused to run set-user-ID, set-group-ID or with file capabilities: any caller's SETBYTE_CELL would reach the owner's files"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bats
 # The programs as a script uses them: separate processes, the cell between.
 
-load helpers
+load ../lib/helpers
 
 @test "a stored value is read back by later runs, and each store replaces the last" {
     run "$SETBYTE" 42
@@ -26,7 +26,7 @@ load helpers
         [ -z "$output" ] || { echo "output for: $args"; return 1; }
         actual=$(cell_value)
         [ "$actual" -eq "$expected" ] || { echo "$args: cell $actual, expected $expected"; return 1; }
-    done < "$BATS_TEST_DIRNAME/tail_cases.txt"
+    done < "$BATS_TEST_DIRNAME/../lib/tail_cases.txt"
 }
 
 @test "a value above 32767 reports error 6 on standard error, stores nothing, ends with 0" {

@@ -2,7 +2,7 @@
 # BUILDING.md lists the system calls of a store and a read; strace must
 # show the same.
 
-load helpers
+load ../lib/helpers
 
 # The list's rows: "PROGRAM ARGUMENTS|CASE|CALLS".
 documented_calls() {

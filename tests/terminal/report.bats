@@ -2,8 +2,8 @@
 # The overflow report as a person sees it, in a real terminal (tmux); run
 # once as the terminal comes, and once with TERMINAL_STTY=-onlcr.
 
-load ../shell/helpers
-load tmux
+load ../lib/helpers
+load ../lib/tmux
 
 ESC=$'\033'
 REPORT="Error 6 at pgm-ctr: 356"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bats
 # The Windows archive: what a Windows user unpacks.
 
-load ../shell/archive
+load ../lib/archive
 
 setup_file() {
     build_archive windows

@@ -125,7 +125,7 @@ expect_cells_refused() {
         eval "set -- $words"
         tail="$*"
         cases+=("${tail//&/^&}|$expected")
-    done < "$BATS_TEST_DIRNAME/../shell/tail_cases.txt"
+    done < "$BATS_TEST_DIRNAME/../lib/tail_cases.txt"
     cases+=($'4\t2|42' $'\xe95|5')
     for case in "${cases[@]}"; do
         printf 'setbyte 123\nsetbyte %s\nif errorlevel 1 >>out.txt echo setbyte-failed\ngetbyte\n>>out.txt echo %%ERRORLEVEL%%\n' \

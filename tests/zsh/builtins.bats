@@ -4,6 +4,7 @@
 # call as it went in.
 
 load helpers
+load ../lib/tmux
 
 @test "zmodload setbyte adds both builtins, zmodload -u takes both away, and loading again works" {
     run in_zsh '
@@ -31,7 +32,7 @@ load helpers
             $GETBYTE; program_value=$?
             [[ $stored == 0 && ! -s $out && $value == $expected && $program_value == $expected ]] ||
                 print -r -- "$words: status $stored, cell $value, the program reads $program_value"
-        done' "$BATS_TEST_TMPDIR/out" < "$BATS_TEST_DIRNAME/../shell/tail_cases.txt"
+        done' "$BATS_TEST_TMPDIR/out" < "$BATS_TEST_DIRNAME/../lib/tail_cases.txt"
     [ "$status" -eq 0 ]
     [ -z "$output" ] || { echo "$output"; return 1; }
 }
@@ -294,7 +295,6 @@ zsh_module_dir() {
 
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
 # running zsh with the builtins loaded.
-load ../terminal/tmux
 
 teardown() {
     stop_terminal

@@ -1,14 +1,14 @@
 # Shared set-up: the zsh module beside the programs, and a value cell of the
 # test's own. Each test runs zsh as a child, with the module loaded.
-load ../shell/helpers
-load ../shell/builtin_checks
+load ../lib/helpers
+load ../lib/builtin_checks
 
 MODULE_DIR=${ZSH_MODULE_DIR:-$BATS_TEST_DIRNAME/../../build/zsh}
 # The programs, for the zsh scripts of the tests.
 export SETBYTE GETBYTE
 
 # A new zsh with the module loaded, for the script and the positional
-# parameters that follow (tests/shell/builtin_checks.bash).
+# parameters that follow (tests/lib/builtin_checks.bash).
 BUILTIN_SHELL=(zsh -f -c
     'module_path+=("$0"); zmodload setbyte || exit 99; script=$1; shift; eval "$script"'
     "$MODULE_DIR")

@@ -81,7 +81,7 @@ each_refusal_case() {
         [ "$(cat "$victim")" = P ] || { echo "victim changed: $prepare"; return 1; }
         [ ! -e "$BATS_TEST_TMPDIR/planted" ] || { echo "planted: $prepare"; return 1; }
         [ ! -e "$BATS_TEST_TMPDIR/missing" ] || { echo "made a folder: $prepare"; return 1; }
-    done < "$BATS_TEST_DIRNAME/../shell/refusal_cases.txt"
+    done < "$BATS_TEST_DIRNAME/../lib/refusal_cases.txt"
 }
 
 # Copies the programs, and the bash loadable where there is one, to a

@@ -1,8 +1,8 @@
 // The frame of the DOS test tools, .COM programs built with g++ -m16: the
 // start-up code (tool.cpp) runs tool::run and ends the process with the exit
 // code that it returns.
-#ifndef SETBYTE_TESTS_DOS_TOOL_H
-#define SETBYTE_TESTS_DOS_TOOL_H
+#ifndef SETBYTE_TESTS_DOS_TOOLS_TOOL_H
+#define SETBYTE_TESTS_DOS_TOOLS_TOOL_H
 
 namespace tool {
 

@@ -97,7 +97,7 @@ check_planted_default_cell() {
     [ ! -e "$SHM/elsewhere" ] || { echo "the planted link was followed"; return 1; }
 }
 
-# The terminal (tests/terminal/tmux.bash, which the suite loads): the report
+# The terminal (tests/lib/tmux.bash, which the suite loads): the report
 # as a person sees it when a builtin writes it.
 ESC=$'\033'
 GREY_ON_BLACK="${ESC}[37m${ESC}[40m"

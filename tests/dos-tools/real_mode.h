@@ -11,8 +11,8 @@
 //   INT 10h (video BIOS): the flags and AX, BX, CX, DX as the function
 //     leaves them; some BIOSes change BP while scrolling and others SI or
 //     DI, so BP is kept around the call and SI and DI are given up.
-#ifndef SETBYTE_PLATFORM_DOS_REAL_MODE_H
-#define SETBYTE_PLATFORM_DOS_REAL_MODE_H
+#ifndef SETBYTE_TESTS_DOS_TOOLS_REAL_MODE_H
+#define SETBYTE_TESTS_DOS_TOOLS_REAL_MODE_H
 
 namespace real_mode {
 
