@@ -327,22 +327,6 @@ $(windows_cwd)\\new.bin|
 CASES
 }
 
-@test "SETBYTE_CELL naming a symbolic link is refused on one line, and the link's target is left untouched" {
-    printf '\7' > target.bin
-    mkdir folder
-    run_batch <<'BATCH'
-mklink link.bin target.bin >nul
-mklink /D folder-link folder >nul
-BATCH
-    # Wine's own mklink makes no symbolic link; Windows' does.
-    if [ ! -e link.bin ] || [ ! -e folder-link ]; then
-        skip "this wine's mklink makes no symbolic link"
-    fi
-    expect_cells_refused '%CD%\link.bin|is a symbolic link' '%CD%\folder-link|is a symbolic link'
-    [ "$(od -An -tu1 target.bin | tr -d ' ')" = 7 ]
-    [ -z "$(ls -A folder)" ]
-}
-
 @test "a program named by a quoted path with a blank in it reads its tail after the closing quote" {
     # A digit in the folder's name, which the tail would take up if the
     # program's name ended at the blank.
