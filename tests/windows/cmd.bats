@@ -309,10 +309,13 @@ BATCH
             timeout 600 wine cmd /c read.bat reads-$job.txt 3>&- </dev/null >/dev/null 2>&1 &
         done
         wait
-        messages=$(cat store-*.txt messages-* 2>/dev/null | tr -d '\r')
+        # A program that wine could not start at all (see run_batch) says
+        # nothing of the programs: cmd's line for it is left out here, and
+        # its 9009 from the reads below.
+        messages=$(cat store-*.txt messages-* 2>/dev/null | tr -d '\r' |
+            grep -v "^Can't recognize '[sg]etbyte ' as an internal or external command" || true)
         [ -z "$messages" ] || { echo "$messages"; return 1; }
         for job in 1 2 3; do
-            # 9009: wine could not start getbyte at all (see run_batch).
             reads=$(tr -d '\r' < reads-$job.txt | grep -vx 9009 | tr '\n' ' ')
             echo "${cell:-registry}, reader $job: $reads"
             [ "$(wc -w <<<"$reads")" -ge 25 ]
