@@ -27,9 +27,11 @@ setup() {
     export SETBYTE_CELL="$dir/cell"
 }
 
-# Runs a command where the FUSE file system is mounted.
+# Runs a command where the FUSE file system is mounted. Entering a mount
+# namespace also moves a command to that namespace's root, which is not
+# this test's in a chroot: -r and -w keep the test's root and folder.
 on_fuse() {
-    nsenter -t "$fuse" -m "$@"
+    nsenter -t "$fuse" -m -r -w"$PWD" "$@"
 }
 
 # The same without /proc.
@@ -46,7 +48,7 @@ names_in_folder() {
 # giving $status and $stderr.
 run_traced_on_fuse() { # INJECTIONS PROGRAM ARGUMENTS...
     strace_with "$1"
-    run --separate-stderr timeout 20 nsenter -t "$fuse" -m "${strace_command[@]}" -- "${@:2}"
+    run --separate-stderr timeout 20 nsenter -t "$fuse" -m -r -w"$PWD" "${strace_command[@]}" -- "${@:2}"
 }
 
 @test "first stores racing on FUSE leave a cell that each of them and every later run takes" {
@@ -84,7 +86,7 @@ run_traced_on_fuse() { # INJECTIONS PROGRAM ARGUMENTS...
     # held at the new cell's byte, while another user of the mount puts a
     # file of theirs under the name of whatever the store has made
     strace_with pwrite64:delay_enter=1000000
-    strace_command=(nsenter -t "$fuse" -m "${strace_command[@]}")
+    strace_command=(nsenter -t "$fuse" -m -r -w"$PWD" "${strace_command[@]}")
     start_strace_command "$SETBYTE" 42
     wait_for_system_call pwrite64
     made=$(ls -A "$backing")
