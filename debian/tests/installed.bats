@@ -19,13 +19,15 @@ setup() {
 @test "the bash builtins load from the path that the manual gives" {
     line=$(man -P cat setbyte 2>/dev/null | grep -o 'enable -f [^ ]* setbyte getbyte')
     [ "$line" = "enable -f /usr/lib/bash/setbyte setbyte getbyte" ] || { echo "$line"; return 1; }
-    run bash --norc -c "$line && [ \"\$(type -t setbyte)\" = builtin ] && setbyte 43; getbyte"
-    [ "$status" -eq 43 ] || { echo "$output"; return 1; }
+    run bash --norc -c "$line; type -t setbyte getbyte; setbyte 43; getbyte"
+    [ "$output" = "$(printf 'builtin\nbuiltin')" ] || { echo "$output"; return 1; }
+    [ "$status" -eq 43 ]
 }
 
 @test "zsh loads the module by its name alone" {
-    run zsh -f -c 'zmodload setbyte && [[ ${builtins[getbyte]} = defined ]] && setbyte 44; getbyte'
-    [ "$status" -eq 44 ] || { echo "$output"; return 1; }
+    run zsh -f -c 'zmodload setbyte; print -r -- $builtins[setbyte] $builtins[getbyte]; setbyte 44; getbyte'
+    [ "$output" = "defined defined" ] || { echo "$output"; return 1; }
+    [ "$status" -eq 44 ]
 }
 
 @test "man finds both pages, of this version" {
