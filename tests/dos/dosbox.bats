@@ -279,8 +279,9 @@ BATCH
 # Checks SWEEP.TXT, which LAUNCH.COM wrote for every F from FIRST to LAST:
 # DOS refuses the program below some F (the runs counted in `refused`)
 # and loads it from there on (counted in `loaded`); then nothing above its
-# block changed and each run ended as expect_run (defined by the test)
-# says. Prints every run that did not.
+# block changed and each run ended as expect_run (defined by the test, a
+# predicate on the run's output, status, cell and block) says. Prints every
+# run that did not.
 check_sweep() {
     local first=$1 last=$2 line output rest status cell block above
     local expected_free=$first wrong=()
@@ -290,13 +291,13 @@ check_sweep() {
         IFS='|' read -r free output rest <<<"$line"
         [ "$free" = "$expected_free" ] || { wrong+=("out of order: $line"); break; }
         expected_free=$(( free + 1 ))
-        if [ "$output" = "exec-error 8" ] && [ -z "$rest" ] && (( loaded == 0 )); then
+        if [ "$output" = "exec-error 8" ] && [ -z "$rest" ] && (( loaded == 0 )); then # predicate
             refused=$(( refused + 1 ))
             continue
         fi
         loaded=$(( loaded + 1 ))
         read -r status cell block above <<<"$rest"
-        [ "$above" = intact ] && (( block > 0 )) && expect_run || wrong+=("$line")
+        [ "$above" = intact ] && (( block > 0 )) && expect_run || wrong+=("$line") # predicate
     done < "$drive/SWEEP.TXT"
     (( expected_free == last + 1 )) || wrong+=("the sweep stopped before $expected_free")
     (( loaded > 0 )) || wrong+=("no run loaded")
@@ -312,10 +313,10 @@ check_sweep() {
         [ "$status" = 0 ] || return 1
         if (( block < needed )); then
             too_big=$(( too_big + 1 ))
-            [ "$output" = "Program too big" ] && [ "$cell" = $(( free % 256 )) ]
+            [ "$output" = "Program too big" ] && [ "$cell" = $(( free % 256 )) ] # predicate
         else
             stored=$(( stored + 1 ))
-            [ -z "$output" ] && [ "$cell" = 250 ]
+            [ -z "$output" ] && [ "$cell" = 250 ] # predicate
         fi
     }
     check_sweep 40 120
@@ -330,7 +331,7 @@ check_sweep() {
     printf '' > "$drive/T.BIN"
     echo 'launch getbyte.com T.BIN 20 140 > SWEEP.TXT' | run_dos
     expect_run() {
-        [ -z "$output" ] && [ "$status" = $(( free % 256 )) ] && [ "$cell" = "$status" ]
+        [ -z "$output" ] && [ "$status" = $(( free % 256 )) ] && [ "$cell" = "$status" ] # predicate
     }
     check_sweep 20 140
     (( refused > 0 )) || { echo "DOS loaded getbyte in every run"; return 1; }
@@ -342,10 +343,10 @@ check_sweep() {
     printf ' 250' > "$drive/T.BIN"
     { echo 'launch setbyte.com T.BIN 4096 4130 > SWEEP.TXT'
       echo 'launch getbyte.com T.BIN 4096 4130 > SWEEP2.TXT'; } | run_dos
-    expect_run() { [ -z "$output" ] && [ "$status" = 0 ] && [ "$cell" = 250 ]; }
+    expect_run() { [ -z "$output" ] && [ "$status" = 0 ] && [ "$cell" = 250 ]; } # predicate
     check_sweep 4096 4130
     mv "$drive/SWEEP2.TXT" "$drive/SWEEP.TXT"
-    expect_run() { [ -z "$output" ] && [ "$status" = $(( free % 256 )) ] && [ "$cell" = "$status" ]; }
+    expect_run() { [ -z "$output" ] && [ "$status" = $(( free % 256 )) ] && [ "$cell" = "$status" ]; } # predicate
     check_sweep 4096 4130
 }
 
