@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 #include "cell_setting.h"
+#include "decimal.h"
 #include "platform.h"
 #include "refusal.h"
 
@@ -68,18 +69,6 @@ CellStatus system_failure(int error) {
 
 bool refused_for(CellStatus status, Refusal reason) {
     return status.kind == CellStatus::Kind::refused && status.reason == reason;
-}
-
-// Writes the decimal digits of `number` at `end`.
-void put_decimal(char* end, unsigned long number) {
-    char digits[3 * sizeof number];
-    unsigned count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count != 0) *end++ = digits[--count];
-    *end = '\0';
 }
 
 class CellLocation {
@@ -119,7 +108,7 @@ public:
 
 private:
     void compose_default_path(const char* prefix) {
-        put_decimal(stpcpy(default_path_, prefix), user_);
+        posix::put_decimal(stpcpy(default_path_, prefix), user_);
     }
 
     uid_t user_;
@@ -162,7 +151,7 @@ private:
 class DescriptorPath {
 public:
     explicit DescriptorPath(int descriptor) {
-        put_decimal(stpcpy(path_, "/proc/self/fd/"), static_cast<unsigned long>(descriptor));
+        posix::put_decimal(stpcpy(path_, "/proc/self/fd/"), static_cast<unsigned long>(descriptor));
     }
     const char* get() const { return path_; }
 

@@ -4,7 +4,9 @@
 // defines has words of its own here, glibc's, which most users see; any
 // other number is shown as "error N", never in a C library's words.
 #include <errno.h>
+#include <string.h>
 
+#include "decimal.h"
 #include "refusal.h"
 
 namespace {
@@ -151,17 +153,8 @@ Text linux_error_words(unsigned long error) {
 
 // "error N", written into `buffer`.
 Text numbered_error(unsigned long error, char (&buffer)[256]) {
-    constexpr Text prefix = literal("error ");
-    char digits[20];
-    unsigned count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + error % 10);
-        error /= 10;
-    } while (error != 0);
-    unsigned length = 0;
-    for (; length < prefix.length; ++length) buffer[length] = prefix.bytes[length];
-    while (count > 0) buffer[length++] = digits[--count];
-    return Text{buffer, length};
+    const char* const end = posix::put_decimal(stpcpy(buffer, "error "), error);
+    return Text{buffer, static_cast<unsigned>(end - buffer)};
 }
 
 }  // namespace
