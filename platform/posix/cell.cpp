@@ -59,7 +59,7 @@ constexpr off_t largest_cell = 1;
 // look at its name and the making of its own.
 constexpr int make_attempts = 3;
 
-posix::CellSetting cell_setting;
+platform::posix::CellSetting cell_setting;
 
 CellStatus refused(Refusal reason) { return CellStatus::refused(reason); }
 
@@ -108,7 +108,7 @@ public:
 
 private:
     void compose_default_path(const char* prefix) {
-        posix::put_decimal(stpcpy(default_path_, prefix), user_);
+        platform::posix::put_decimal(stpcpy(default_path_, prefix), user_);
     }
 
     uid_t user_;
@@ -151,7 +151,7 @@ private:
 class DescriptorPath {
 public:
     explicit DescriptorPath(int descriptor) {
-        posix::put_decimal(stpcpy(path_, "/proc/self/fd/"), static_cast<unsigned long>(descriptor));
+        platform::posix::put_decimal(stpcpy(path_, "/proc/self/fd/"), static_cast<unsigned long>(descriptor));
     }
     const char* get() const { return path_; }
 
@@ -440,7 +440,7 @@ CellStatus try_store(CellLocation& location, unsigned char value, Descriptor& ce
 
 }  // namespace
 
-void posix::read_cell_setting_from(CellSetting source) { cell_setting = source; }
+void platform::posix::read_cell_setting_from(CellSetting source) { cell_setting = source; }
 
 // One byte written in place at offset 0, never truncated, so that a reader
 // running at the same time sees either the old byte or the new one.

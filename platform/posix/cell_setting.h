@@ -4,7 +4,7 @@
 #ifndef SETBYTE_PLATFORM_POSIX_CELL_SETTING_H
 #define SETBYTE_PLATFORM_POSIX_CELL_SETTING_H
 
-namespace posix {
+namespace platform::posix {
 
 // Gives the value of SETBYTE_CELL, or nullptr when it is not set.
 using CellSetting = const char* (*)();
@@ -12,6 +12,6 @@ using CellSetting = const char* (*)();
 // Makes every later store and read take the cell's location from `source`.
 void read_cell_setting_from(CellSetting source);
 
-}  // namespace posix
+}  // namespace platform::posix
 
 #endif

@@ -3,7 +3,7 @@
 #ifndef SETBYTE_PLATFORM_POSIX_DECIMAL_H
 #define SETBYTE_PLATFORM_POSIX_DECIMAL_H
 
-namespace posix {
+namespace platform::posix {
 
 // Writes the decimal digits of `number` at `end`, then a NUL; returns where
 // the NUL is.
@@ -19,6 +19,6 @@ inline char* put_decimal(char* end, unsigned long number) {
     return end;
 }
 
-}  // namespace posix
+}  // namespace platform::posix
 
 #endif

@@ -53,7 +53,7 @@ bool refused_privileges_of_file() {
 int main(int argc, char** argv) {
     keep_write_failures_from_signalling();
     if (refused_privileges_of_file()) return platform::failure_status;
-    posix::start_word_tail(argc > 0 ? argv + 1 : argv);
-    posix::read_cell_setting_from(environment_setting);
+    platform::posix::start_word_tail(argc > 0 ? argv + 1 : argv);
+    platform::posix::read_cell_setting_from(environment_setting);
     return platform::program_main();
 }

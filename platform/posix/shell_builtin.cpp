@@ -52,8 +52,8 @@ private:
     struct sigaction saved_;
 };
 
-unsigned char run_quietly(posix::CellSetting setting) {
-    posix::read_cell_setting_from(setting);
+unsigned char run_quietly(platform::posix::CellSetting setting) {
+    platform::posix::read_cell_setting_from(setting);
     const QuietSignal broken_pipe(SIGPIPE, error_output_can_break());
     const QuietSignal file_too_large(SIGXFSZ, file_size_is_limited());
     return platform::program_main();
@@ -61,12 +61,12 @@ unsigned char run_quietly(posix::CellSetting setting) {
 
 }  // namespace
 
-unsigned char posix::run_as_builtin(NextWord next_word, CellSetting setting) {
+unsigned char platform::posix::run_as_builtin(NextWord next_word, CellSetting setting) {
     start_word_tail(next_word);
     return run_quietly(setting);
 }
 
-unsigned char posix::run_as_builtin(char* const* words, CellSetting setting) {
+unsigned char platform::posix::run_as_builtin(char* const* words, CellSetting setting) {
     start_word_tail(words);
     return run_quietly(setting);
 }

@@ -5,7 +5,7 @@
 #include "cell_setting.h"
 #include "word_tail.h"
 
-namespace posix {
+namespace platform::posix {
 
 // Runs the program once with the words as its command tail and the cell
 // that `setting` names, and returns the exit status that the program would
@@ -15,6 +15,6 @@ namespace posix {
 unsigned char run_as_builtin(NextWord next_word, CellSetting setting);
 unsigned char run_as_builtin(char* const* words, CellSetting setting);
 
-}  // namespace posix
+}  // namespace platform::posix
 
 #endif

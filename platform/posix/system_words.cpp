@@ -153,7 +153,7 @@ Text linux_error_words(unsigned long error) {
 
 // "error N", written into `buffer`.
 Text numbered_error(unsigned long error, char (&buffer)[256]) {
-    const char* const end = posix::put_decimal(stpcpy(buffer, "error "), error);
+    const char* const end = platform::posix::put_decimal(stpcpy(buffer, "error "), error);
     return Text{buffer, static_cast<unsigned>(end - buffer)};
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 // Where the words come from, and the next byte of the current word.
-posix::NextWord word_source;
+platform::posix::NextWord word_source;
 const char* next_byte;
 
 // The words of start_word_tail(char* const*) not yet handed out.
@@ -19,12 +19,12 @@ const char* next_pending_word() {
 
 }  // namespace
 
-void posix::start_word_tail(NextWord source) {
+void platform::posix::start_word_tail(NextWord source) {
     word_source = source;
     next_byte = word_source();
 }
 
-void posix::start_word_tail(char* const* words) {
+void platform::posix::start_word_tail(char* const* words) {
     pending_words = words;
     start_word_tail(next_pending_word);
 }

@@ -3,7 +3,7 @@
 #ifndef SETBYTE_PLATFORM_POSIX_WORD_TAIL_H
 #define SETBYTE_PLATFORM_POSIX_WORD_TAIL_H
 
-namespace posix {
+namespace platform::posix {
 
 // Hands out the next word, or nullptr once there is none.
 using NextWord = const char* (*)();
@@ -16,6 +16,6 @@ void start_word_tail(NextWord next_word);
 // arguments after a program's name, say).
 void start_word_tail(char* const* words);
 
-}  // namespace posix
+}  // namespace platform::posix
 
 #endif

@@ -41,7 +41,7 @@ class WordTail : public testing::TestWithParam<JoinCase> {};
 TEST_P(WordTail, JoinsTheWordsWithOneBlank) {
     std::vector<std::string> words = GetParam().words;
     std::vector<char*> list = listed(words);
-    posix::start_word_tail(list.data());
+    platform::posix::start_word_tail(list.data());
     EXPECT_EQ(rest_of_tail(), GetParam().tail);
 }
 
@@ -63,7 +63,7 @@ const char* next_handed_word() {
 TEST(WordTail, TakesWordsFromAWordSource) {
     handed_words = {"1", "2", "3"};
     words_handed = 0;
-    posix::start_word_tail(next_handed_word);
+    platform::posix::start_word_tail(next_handed_word);
     EXPECT_EQ(rest_of_tail(), "1 2 3");
 }
 
@@ -72,16 +72,16 @@ TEST(WordTail, EachStartForgetsWhatTheLastRunLeftUnread) {
     std::vector<char*> first_list = listed(first);
     std::vector<std::string> none;
     std::vector<char*> no_words = listed(none);
-    posix::start_word_tail(first_list.data());
+    platform::posix::start_word_tail(first_list.data());
     unsigned char byte;
     ASSERT_TRUE(platform::next_tail_byte(byte));
-    posix::start_word_tail(no_words.data());
+    platform::posix::start_word_tail(no_words.data());
     EXPECT_EQ(rest_of_tail(), "");
     handed_words = {"5"};
     words_handed = 0;
-    posix::start_word_tail(first_list.data());
+    platform::posix::start_word_tail(first_list.data());
     ASSERT_TRUE(platform::next_tail_byte(byte));
-    posix::start_word_tail(next_handed_word);
+    platform::posix::start_word_tail(next_handed_word);
     EXPECT_EQ(rest_of_tail(), "5");
 }
 
