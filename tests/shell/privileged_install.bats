@@ -55,7 +55,7 @@ expect_both_refuse() {
 }
 
 @test "installed with a file capability, the programs refuse to run" {
-    command -v setcap >/dev/null || skip "needs setcap (Debian: libcap2-bin)"
-    make_privileged_copies "setcap cap_dac_override+ep" '^CapEff:\s+0*2$'
+    has_tool setcap || skip "needs setcap (Debian: libcap2-bin)"
+    make_privileged_copies "$tool cap_dac_override+ep" '^CapEff:\s+0*2$'
     expect_both_refuse
 }
