@@ -149,6 +149,7 @@ on_own_usr_and_var() {
         exec sh -c "$@"' "$layer" "$@"
 }
 
+# bats test_tags=root
 @test "uninstalling after the package is installed removes all that the install made, and no file of the package" {
     needs_package
     needs_mount_namespace
@@ -171,6 +172,7 @@ on_own_usr_and_var() {
     [ -z "$output" ] || { echo "left behind:"; echo "$output"; return 1; }
 }
 
+# bats test_tags=root
 @test "the package installs with dpkg, works from the shells and the manual, and purges without a trace" {
     needs_package
     needs_mount_namespace
