@@ -261,11 +261,6 @@ expect_builtins_refuse() {
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
 # running bash with the builtins loaded.
 
-teardown() {
-    stop_terminal
-    end_test
-}
-
 @test "on a terminal the report takes a row of its own, grey on black, cursor after it" {
     check_report_row
 }

@@ -296,10 +296,6 @@ zsh_module_dir() {
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
 # running zsh with the builtins loaded.
 
-teardown() {
-    stop_terminal
-}
-
 @test "on a terminal the report takes a row of its own, grey on black, cursor after it" {
     check_report_row
 }
