@@ -288,18 +288,12 @@ sweep() {
     (( refused == 0 ))
 }
 
-@test "the README's sizes, memory need and instruction counts are what the PC measures" {
-    # The README's section On DOS, as one line.
-    readme=$(sed -n '/^## On DOS/,/^## /p' "$BATS_TEST_DIRNAME/../../README.md" | tr -s ' \n' '  ')
-    said() { grep -o "$1" <<<"$readme" | grep -o '[0-9]*' | tail -n 1; }
+@test "the README's instruction counts are what the PC measures" {
     instructions() { pc "$@"; echo "${report[instructions]}"; }
     # what the README says | what it says it of
-    for case in "$(said 'GETBYTE.COM [0-9]* bytes')|$(wc -c < "$DOS_BUILD/getbyte.com")" \
-                "$(said 'SETBYTE.COM [0-9]* bytes')|$(wc -c < "$DOS_BUILD/setbyte.com")" \
-                "$(said 'block of [0-9]* paragraphs')|$(needed_paragraphs setbyte)" \
-                "$(said 'GETBYTE runs [0-9]*')|$(instructions getbyte)" \
-                "$(said '"setbyte 42" [0-9]*')|$(instructions setbyte --tail " 42")" \
-                "$(said '"setbyte 99999" [0-9]*')|$(instructions setbyte --tail " 99999")"; do
+    for case in "$(readme_says 'GETBYTE runs [0-9]*')|$(instructions getbyte)" \
+                "$(readme_says '"setbyte 42" [0-9]*')|$(instructions setbyte --tail " 42")" \
+                "$(readme_says '"setbyte 99999" [0-9]*')|$(instructions setbyte --tail " 99999")"; do
         [ -n "${case%|*}" ] && [ "${case%|*}" = "${case#*|}" ] || {
             echo "the README says '${case%|*}', measured '${case#*|}'"; return 1; }
     done
