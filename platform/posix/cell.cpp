@@ -101,7 +101,7 @@ public:
     uid_t user() const { return user_; }
 
     // Tells the user, on one line of standard error, why the cell is not used.
-    CellStatus refuse(CellStatus status) const {
+    CellStatus tell(CellStatus status) const {
         const platform::Text name{path_, static_cast<unsigned>(strlen(path_))};
         return platform::tell_refusal({name, path_ == default_path_}, status);
     }
@@ -438,14 +438,12 @@ CellStatus try_store(CellLocation& location, unsigned char value, Descriptor& ce
     return status.ok() ? write_value(cell.get(), value) : status;
 }
 
-}  // namespace
-
-void platform::posix::read_cell_setting_from(CellSetting source) { cell_setting = source; }
-
 // One byte written in place at offset 0, never truncated, so that a reader
-// running at the same time sees either the old byte or the new one.
-CellStatus platform::store_cell(unsigned char value) {
-    CellLocation location;
+// running at the same time sees either the old byte or the new one. Every
+// descriptor of the store is closed when it returns, so that a refusal told
+// afterwards cannot reach the cell through one of them, whatever standard
+// error was at the start.
+CellStatus store(CellLocation& location, unsigned char value) {
     Descriptor cell;
     CellStatus status;
     int tries = make_attempts;
@@ -454,12 +452,12 @@ CellStatus platform::store_cell(unsigned char value) {
     // A close that fails after the write leaves the store in doubt.
     if (status.ok() && close(cell.release()) != 0)
         status = CellStatus::in_doubt(static_cast<unsigned long>(errno));
-    return status.ok() ? status : location.refuse(status);
+    return status;
 }
 
-// A cell that does not exist yet is missing; nothing is made.
-CellStatus platform::read_cell(unsigned char& value) {
-    CellLocation location;
+// A cell that does not exist yet is missing; nothing is made. Every
+// descriptor of the read is closed when it returns, as in store.
+CellStatus read(CellLocation& location, unsigned char& value) {
     CellDirectory directory;
     NamedFile named;
     Descriptor cell;
@@ -469,6 +467,22 @@ CellStatus platform::read_cell(unsigned char& value) {
     if (status.ok()) status = open_existing_cell(directory, named, O_RDONLY | open_flags, cell);
     if (status.ok() && pread(cell.get(), &value, 1, 0) < 0) status = system_failure(errno);
     if (status.ok() && close(cell.release()) != 0) status = system_failure(errno);
+    return status;
+}
+
+}  // namespace
+
+void platform::posix::read_cell_setting_from(CellSetting source) { cell_setting = source; }
+
+CellStatus platform::store_cell(unsigned char value) {
+    CellLocation location;
+    const CellStatus status = store(location, value);
+    return status.ok() ? status : location.tell(status);
+}
+
+CellStatus platform::read_cell(unsigned char& value) {
+    CellLocation location;
+    const CellStatus status = read(location, value);
     return status.ok() || status.kind == CellStatus::Kind::missing ? status
-                                                                   : location.refuse(status);
+                                                                   : location.tell(status);
 }

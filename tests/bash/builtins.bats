@@ -273,3 +273,9 @@ teardown() {
 @test "on a terminal what follows the report has the terminal's own colours" {
     check_colours_after_report
 }
+
+@test "with standard input, output or error closed, no message of the builtins reaches a file" {
+    load ../lib/closed_descriptors
+    CLOSED_RUNNER=("${BUILTIN_SHELL[@]}")
+    check_closed_descriptors
+}
