@@ -89,25 +89,31 @@ CASES
     [ "$(cell_value)" -eq 7 ]
 }
 
-@test "where no unnamed file can be made, a first store that fails or is killed leaves at most an empty cell" {
-    # where it fails | its status
-    while IFS='|' read -r injection expected; do
-        run_traced "openat:error=EOPNOTSUPP:when=2 $injection" "$SETBYTE" 42
-        [ "$status" -eq "$expected" ] || { echo "$injection: status $status: $stderr"; return 1; }
-        left=$(names_in_folder)
-        [ -z "$left" ] || [ "$left:$(stat -c %s "$SETBYTE_CELL")" = "cell :0" ] ||
-            { echo "$injection left: $left"; return 1; }
-        run "$GETBYTE"
-        [ "$status" -eq 0 ] || { echo "$injection: read $status"; return 1; }
-        "$SETBYTE" 7 || { echo "$injection: the next store failed"; return 1; }
-        [ "$(stat -c '%a %s %h' "$SETBYTE_CELL")" = "600 1 1" ]
-        [ "$(cell_value)" -eq 7 ]
-        rm "$SETBYTE_CELL"
+@test "where no unnamed file can be made, a first store that fails leaves nothing, and one killed at most an empty cell, whatever the umask" {
+    # where it fails or is killed | its status | what it may leave
+    while IFS='|' read -r injection expected left; do
+        for mask in 0022 0277 0377 0777; do
+            umask "$mask"
+            run_traced "openat:error=EOPNOTSUPP:when=2 $injection" "$SETBYTE" 42
+            umask 0022
+            [ "$status" -eq "$expected" ] || { echo "$injection, umask $mask: status $status: $stderr"; return 1; }
+            # (the status shows that the injection fired)
+            [ -n "$(names_in_folder)" ] || continue
+            [ "$(names_in_folder)$(stat -c '%a %s' "$SETBYTE_CELL")" = "$left" ] ||
+                { echo "$injection, umask $mask left: $(names_in_folder)$(stat -c '%a %s' "$SETBYTE_CELL")"; return 1; }
+            run "$GETBYTE"
+            [ "$status" -eq 0 ] || { echo "$injection, umask $mask: read $status"; return 1; }
+            (umask "$mask"; "$SETBYTE" 7) || { echo "$injection, umask $mask: the next store failed"; return 1; }
+            [ "$(stat -c '%a %s %h' "$SETBYTE_CELL")" = "600 1 1" ]
+            [ "$(cell_value)" -eq 7 ]
+            rm "$SETBYTE_CELL"
+        done
     done <<'CASES'
-pwrite64:error=EFBIG|1
-fchmod:error=EIO|1
-fchmod:signal=SIGKILL|137
-pwrite64:signal=SIGKILL|137
+pwrite64:error=EFBIG|1|
+fchmod:error=EIO|1|
+fstat:error=EIO:when=2|1|
+fchmod:signal=SIGKILL|137|cell 600 0
+pwrite64:signal=SIGKILL|137|cell 600 0
 CASES
 }
 
