@@ -365,10 +365,11 @@ CellStatus write_value(int cell, unsigned char value) {
 
 // Gives a new cell exactly cell_mode (the umask may have taken bits off),
 // checks it as any cell, then writes its byte. A file system without Unix
-// modes (vfat) refuses the mode with EPERM: the cell keeps the mode that
-// file system gives all its files, which the check then judges.
+// modes refuses the mode: vfat with EPERM, a FUSE one without chmod with
+// ENOSYS or EOPNOTSUPP. The cell then keeps the mode that the file system
+// gives all its files, which the check judges.
 CellStatus fill_new_cell(const CellDirectory& directory, int cell, unsigned char value) {
-    if (fchmod(cell, cell_mode) != 0 && errno != EPERM)
+    if (fchmod(cell, cell_mode) != 0 && errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
         return system_failure(errno);
     struct stat made;
     if (fstat(cell, &made) != 0) return system_failure(errno);

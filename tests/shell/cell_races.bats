@@ -159,12 +159,16 @@ CASES
 }
 
 @test "a new cell on a file system that refuses modes keeps the mode it was made with" {
-    # vfat refuses fchmod so, when it is not mounted with "quiet"
-    run_traced fchmod:error=EPERM "$SETBYTE" 42
-    [ "$status" -eq 0 ]
-    [ -z "$stderr" ]
-    [ "$(stat -c '%a %s' "$SETBYTE_CELL")" = "600 1" ]
-    [ "$(cell_value)" -eq 42 ]
+    # vfat refuses fchmod with EPERM, when it is not mounted with "quiet";
+    # a FUSE file system without chmod with ENOSYS or EOPNOTSUPP
+    for error in EPERM ENOSYS EOPNOTSUPP; do
+        run_traced "fchmod:error=$error" "$SETBYTE" 42
+        [ "$status" -eq 0 ] || { echo "$error: status $status: $stderr"; return 1; }
+        [ -z "$stderr" ]
+        [ "$(stat -c '%a %s' "$SETBYTE_CELL")" = "600 1" ]
+        [ "$(cell_value)" -eq 42 ]
+        rm "$SETBYTE_CELL"
+    done
 }
 
 @test "a close that fails after the write says the value may have been stored" {

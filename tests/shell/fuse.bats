@@ -106,6 +106,16 @@ run_traced_on_fuse() { # INJECTIONS PROGRAM ARGUMENTS...
 CASES
 }
 
+@test "on FUSE without chmod, a first store keeps the mode that the file system gives" {
+    for error in ENOSYS EOPNOTSUPP; do
+        run_traced_on_fuse "fchmod:error=$error" "$SETBYTE" 42
+        [ "$status" -eq 0 ] || { echo "$error: status $status: $stderr"; return 1; }
+        grep -q "^[0-9]* *fchmod(.*(INJECTED)$" "$BATS_TEST_TMPDIR/trace" || { echo "$error: never fired"; return 1; }
+        [ "$(byte_in "$backing/cell")" = 42 ] || { echo "$error: $(byte_in "$backing/cell")"; return 1; }
+        rm "$backing/cell"
+    done
+}
+
 @test "on FUSE, in a folder open to all, a store whose new cell is swapped for another's file ends with 1" {
     chmod 777 "$backing"
     # held at the new cell's byte, while another user of the mount puts a
