@@ -461,6 +461,15 @@ CellStatus try_store(CellLocation& location, unsigned char value, Descriptor& ce
     return status.ok() ? write_value(cell.get(), value) : status;
 }
 
+// Closes the cell; returns the error it reports, where a file system
+// reports one of the write before (NFS, FUSE's flush). EINTR is none: the
+// descriptor is closed all the same, and the byte that the write returned
+// is in the file; only the flush was cut short by a signal (musl's close
+// says 0 for it too, glibc's does not).
+int close_cell(Descriptor& cell) {
+    return close(cell.release()) == 0 || errno == EINTR ? 0 : errno;
+}
+
 // One byte written in place at offset 0, never truncated, so that a reader
 // running at the same time sees either the old byte or the new one. Every
 // descriptor of the store is closed when it returns, so that a refusal told
@@ -473,9 +482,8 @@ CellStatus store(CellLocation& location, unsigned char value) {
     do status = try_store(location, value, cell);
     while (refused_for(status, Refusal::kept_changing) && --tries != 0);
     // A close that fails after the write leaves the store in doubt.
-    if (status.ok() && close(cell.release()) != 0)
-        status = CellStatus::in_doubt(static_cast<unsigned long>(errno));
-    return status;
+    const int close_error = status.ok() ? close_cell(cell) : 0;
+    return close_error == 0 ? status : CellStatus::in_doubt(static_cast<unsigned long>(close_error));
 }
 
 // A cell that does not exist yet is missing; nothing is made. Every
@@ -489,8 +497,8 @@ CellStatus read(CellLocation& location, unsigned char& value) {
     if (status.ok()) status = look_at_name(directory, named);
     if (status.ok()) status = open_existing_cell(directory, named, O_RDONLY | open_flags, cell);
     if (status.ok() && pread(cell.get(), &value, 1, 0) < 0) status = system_failure(errno);
-    if (status.ok() && close(cell.release()) != 0) status = system_failure(errno);
-    return status;
+    const int close_error = status.ok() ? close_cell(cell) : 0;
+    return close_error == 0 ? status : system_failure(close_error);
 }
 
 }  // namespace

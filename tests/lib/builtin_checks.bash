@@ -184,3 +184,18 @@ check_thousand_calls_survived() {
             "2000 setbyte: value cell $dir/link: is a symbolic link")" ] ||
         { sort "$dir/refusals" | uniq -c; return 1; }
 }
+
+# Checks that the cell's close cut short by a signal (EINTR, as a FUSE
+# flush may be) is a store and a read that succeed, as in the programs.
+check_interrupted_close() {
+    command -v strace >/dev/null || skip "needs strace (Debian: strace)"
+    printf A > "$SETBYTE_CELL"
+    chmod 600 "$SETBYTE_CELL"
+    run --separate-stderr timeout 20 strace -f -qq -o "$BATS_TEST_TMPDIR/trace" -P "$SETBYTE_CELL" \
+        -e inject=close:error=EINTR "${BUILTIN_SHELL[@]}" \
+        'setbyte 42; echo "setbyte $?"; getbyte; echo "getbyte $?"' </dev/null
+    [ "$output" = "$(printf 'setbyte 0\ngetbyte 42')" ] || { echo "$output"; return 1; }
+    [ -z "$stderr" ] || { echo "$stderr"; return 1; }
+    [ "$(grep -c '^[0-9]* *close(.*(INJECTED)$' "$BATS_TEST_TMPDIR/trace")" -eq 2 ] ||
+        { echo "the closes were not cut short"; return 1; }
+}

@@ -15,6 +15,12 @@ setup() {
     export SETBYTE_CELL="$dir/cell"
 }
 
+# run_traced with the injections made only at calls on the cell.
+run_traced_at_cell() { # INJECTIONS PROGRAM ARGUMENTS...
+    strace_with "$1"
+    run --separate-stderr timeout 20 "${strace_command[@]}" -P "$SETBYTE_CELL" -- "${@:2}"
+}
+
 # The only names in the cells' folder, on one line.
 names_in_folder() {
     ls -A "$dir" | tr '\n' ' '
@@ -171,12 +177,30 @@ CASES
     done
 }
 
-@test "a close that fails after the write says the value may have been stored" {
-    for cell in new existing; do
-        # the folder's close, then the cell's
-        run_traced close:error=EIO:when=2 "$SETBYTE" 42
-        [ "$status" -eq 1 ] || { echo "$cell: status $status"; return 1; }
-        [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: Input/output error, after the value was written: it may have been stored" ] ||
-            { echo "$cell: $stderr"; return 1; }
-    done
+# Whether the last traced run had a close fail as injected, once.
+close_failed_once() {
+    [ "$(grep -c '^[0-9]* *close(.*(INJECTED)$' "$BATS_TEST_TMPDIR/trace")" -eq 1 ]
+}
+
+@test "a close that fails after the write says the value may have been stored; one cut short by a signal succeeds" {
+    # the error of the cell's close | the status of a store | the line
+    while IFS='|' read -r error expected words; do
+        # a new cell: the folder's close, then the cell's
+        run_traced "close:error=$error:when=2" "$SETBYTE" 42
+        [ "$status:$stderr" = "$expected:${words:+setbyte: value cell $SETBYTE_CELL: $words}" ] ||
+            { echo "$error, new: $status $stderr"; return 1; }
+        close_failed_once || { echo "$error, new: not injected"; return 1; }
+        run_traced_at_cell "close:error=$error" "$SETBYTE" 42
+        [ "$status:$stderr" = "$expected:${words:+setbyte: value cell $SETBYTE_CELL: $words}" ] ||
+            { echo "$error, existing: $status $stderr"; return 1; }
+        close_failed_once || { echo "$error, existing: not injected"; return 1; }
+        run_traced_at_cell "close:error=$error" "$GETBYTE"
+        [ "$status:$stderr" = "$([ "$expected" -eq 0 ] && echo 42: ||
+            echo "255:getbyte: value cell $SETBYTE_CELL: ${words%%,*}")" ] || { echo "$error, read: $status $stderr"; return 1; }
+        close_failed_once || { echo "$error, read: not injected"; return 1; }
+        rm "$SETBYTE_CELL"
+    done <<'CASES'
+EIO|1|Input/output error, after the value was written: it may have been stored
+EINTR|0|
+CASES
 }

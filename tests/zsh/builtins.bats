@@ -313,3 +313,7 @@ teardown() {
     CLOSED_RUNNER=("${BUILTIN_SHELL[@]}")
     check_closed_descriptors
 }
+
+@test "the cell's close cut short by a signal is a store and a read that succeed, as in the programs" {
+    check_interrupted_close
+}
