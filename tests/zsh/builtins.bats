@@ -317,3 +317,15 @@ teardown() {
 @test "the cell's close cut short by a signal is a store and a read that succeed, as in the programs" {
     check_interrupted_close
 }
+
+@test "the suite's zsh loads the module under test, and stops where another one is found" {
+    run in_zsh 'print loaded'
+    [ "$output" = loaded ]
+    # a folder without the module, while zsh finds one elsewhere first
+    mkdir "$BATS_TEST_TMPDIR/stale" "$BATS_TEST_TMPDIR/empty"
+    cp "$MODULE_DIR/setbyte.so" "$BATS_TEST_TMPDIR/stale/"
+    run --separate-stderr zsh -f -c 'module_path=("$1"); '"$LOAD_MODULE" \
+        "$BATS_TEST_TMPDIR/empty" "$BATS_TEST_TMPDIR/stale"
+    [ "$status" -eq 98 ]
+    [ "$stderr" = "zsh loaded a setbyte module other than $BATS_TEST_TMPDIR/empty/setbyte.so" ]
+}
