@@ -283,3 +283,7 @@ teardown() {
 @test "the cell's close cut short by a signal is a store and a read that succeed, as in the programs" {
     check_interrupted_close
 }
+
+@test "a SETBYTE_CELL declared in a function without a value means the default cell to the builtins" {
+    check_cell_declared_in_function 9
+}

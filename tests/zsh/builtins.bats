@@ -329,3 +329,7 @@ teardown() {
     [ "$status" -eq 98 ]
     [ "$stderr" = "zsh loaded a setbyte module other than $BATS_TEST_TMPDIR/empty/setbyte.so" ]
 }
+
+@test "a SETBYTE_CELL declared in a function without a value means the default cell to the builtins" {
+    check_cell_declared_in_function 11
+}
