@@ -26,7 +26,7 @@ with_small_stack() { # CELL [NAME=VALUE...] PROGRAM ARGUMENTS...
         path=$SETBYTE; [ "$program" = setbyte ] || path=$GETBYTE
         run --separate-stderr with_small_stack "$BATS_TEST_TMPDIR/missing/$long" "${limit[@]}" "$path" 42
         [ "$status" -ne 139 ] || { echo "$program ran out of stack"; return 1; }
-        [[ "$stderr" == "$program: value cell $BATS_TEST_TMPDIR/missing/nnnn"*"...: is in a directory that does not exist" ]] ||
+        [[ "$stderr" == "$program: value cell $BATS_TEST_TMPDIR/missing/nnnn"*'n\x...: is in a directory that does not exist' ]] ||
             { echo "$stderr"; return 1; }
     done
 }

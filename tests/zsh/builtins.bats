@@ -279,3 +279,29 @@ zsh_module_dir() {
 @test "on a terminal what follows the report has the terminal's own colours" {
     check_colours_after_report
 }
+
+@test "with standard input, output or error closed, no message of the builtins reaches a file" {
+    load ../lib/closed_descriptors
+    CLOSED_RUNNER=("${BUILTIN_SHELL[@]}")
+    check_closed_descriptors
+}
+
+@test "the cell's close cut short by a signal is a store and a read that succeed, as in the programs" {
+    check_interrupted_close
+}
+
+@test "the suite's zsh loads the module under test, and stops where another one is found" {
+    run in_zsh 'print loaded'
+    [ "$output" = loaded ]
+    # a folder without the module, while zsh finds one elsewhere first
+    mkdir "$BATS_TEST_TMPDIR/stale" "$BATS_TEST_TMPDIR/empty"
+    cp "$MODULE_DIR/setbyte.so" "$BATS_TEST_TMPDIR/stale/"
+    run --separate-stderr zsh -f -c 'module_path=("$1"); '"$LOAD_MODULE" \
+        "$BATS_TEST_TMPDIR/empty" "$BATS_TEST_TMPDIR/stale"
+    [ "$status" -eq 98 ]
+    [ "$stderr" = "zsh loaded a setbyte module other than $BATS_TEST_TMPDIR/empty/setbyte.so" ]
+}
+
+@test "a SETBYTE_CELL declared in a function without a value means the default cell to the builtins" {
+    check_cell_declared_in_function 11
+}
