@@ -54,9 +54,10 @@ make_own_shm() {
 }
 
 # What a cell holds, where reading it is harmless: a regular file, not
-# through a symbolic link (a FIFO would block the reader).
+# through a symbolic link (a FIFO would block the reader); its length and
+# first bytes, where a store would write (a long sparse cell is not read).
 harmless_contents() {
-    if [ -f "$1" ] && [ ! -L "$1" ]; then od -c "$1"; fi
+    if [ -f "$1" ] && [ ! -L "$1" ]; then stat -c %s "$1"; od -c -N 64 "$1"; fi
 }
 
 # Runs `CHECK REASON` for each row of refusal_cases.txt, with the cell the
