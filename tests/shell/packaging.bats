@@ -108,7 +108,7 @@ needs_package() {
     # puts the first in place; the second runs whole in that time.
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     strace_with "unlink:delay_enter=3000000:when=1"
-    strace_command+=(-e trace=unlink -P "$first/share/man/man1/setbyte.1.gz")
+    strace_command+=(-e "trace=$(system_call_here unlink)" -P "$first/share/man/man1/setbyte.1.gz")
     start_strace_command cmake --install "$BUILD_DIR" --prefix "$first"
     wait_for_system_call unlink
     cmake --install "$BUILD_DIR" --prefix "$second" >/dev/null
