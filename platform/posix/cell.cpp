@@ -150,8 +150,10 @@ private:
 // holds, which opening follows even when the file's name has changed.
 class DescriptorPath {
 public:
+    // Unsigned, so that its digits fit path_ whatever the int: one sign
+    // extended to unsigned long would need 20.
     explicit DescriptorPath(int descriptor) {
-        platform::posix::put_decimal(stpcpy(path_, "/proc/self/fd/"), static_cast<unsigned long>(descriptor));
+        platform::posix::put_decimal(stpcpy(path_, "/proc/self/fd/"), static_cast<unsigned>(descriptor));
     }
     const char* get() const { return path_; }
 

@@ -58,15 +58,18 @@ check_escaped_name() {
 
 # Checks that the shared object $1 exports the symbols $2 alone (sorted, each
 # followed by a blank), binds every relocation at load time and then makes
-# it read-only, needs the C library alone, has no executable stack and,
+# it read-only, needs the C library alone (and the dynamic loader, which
+# holds the stack protector's guard on arm), has no executable stack and,
 # in a release build, stack-protected code.
 expect_hardened_shared_object() {
-    local object=$1 exports=$2 dynamic headers
+    local object=$1 exports=$2 dynamic headers loader
     [ "$(nm -D --defined-only "$object" | awk '{ print $3 }' | sort | tr '\n' ' ')" = "$exports" ] ||
         { echo "exports: $(nm -D --defined-only "$object")"; return 1; }
     dynamic=$(readelf -dW "$object")
     [[ "$dynamic" == *BIND_NOW* ]] || { echo "no BIND_NOW"; return 1; }
-    [ "$(grep NEEDED <<<"$dynamic" | grep -o '\[.*\]')" = "[libc.so.6]" ] ||
+    # the loader that the shells themselves start with
+    loader=$(readelf -lW "$(command -v bash)" | sed -n 's|.*interpreter: .*/\([^/]*\)\]$|\1|p')
+    [ "$(grep NEEDED <<<"$dynamic" | grep -o '\[.*\]' | grep -vxF "[$loader]")" = "[libc.so.6]" ] ||
         { echo "needs: $(grep NEEDED <<<"$dynamic")"; return 1; }
     headers=$(readelf -lW "$object")
     [[ "$headers" == *GNU_RELRO* ]] || { echo "no GNU_RELRO"; return 1; }
