@@ -7,13 +7,14 @@
 
 load ../lib/helpers
 
-setup() {
+prepare_cells_folder() {
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     needs_root "for strace to trace the programs"
     dir="$BATS_TEST_TMPDIR/cells"
     mkdir "$dir"
     export SETBYTE_CELL="$dir/cell"
 }
+setup_steps+=(prepare_cells_folder)
 
 # The only names in the cells' folder, on one line.
 names_in_folder() {

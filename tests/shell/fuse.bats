@@ -6,7 +6,7 @@
 
 load ../lib/helpers
 
-setup() {
+mount_fuse() {
     needs_root "to mount in a namespace of its own"
     command -v bindfs >/dev/null || skip "needs bindfs (Debian: bindfs and fuse3)"
     [ -c /dev/fuse ] || skip "no /dev/fuse here"
@@ -26,6 +26,7 @@ setup() {
     on_fuse findmnt -n -t fuse "$dir" >/dev/null || skip "cannot mount FUSE here"
     export SETBYTE_CELL="$dir/cell"
 }
+setup_steps+=(mount_fuse)
 
 # Runs a command where the FUSE file system is mounted. Entering a mount
 # namespace also moves a command to that namespace's root, which is not
