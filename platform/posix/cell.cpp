@@ -76,7 +76,7 @@ public:
     // The file that SETBYTE_CELL names, else setbyte-UID in /dev/shm, or in
     // /tmp where /dev/shm is not a directory (fall_back_to_tmp).
     CellLocation() : user_(geteuid()) {
-        const char* chosen = cell_setting();
+        const char* chosen = cell_setting.value();
         if (chosen != nullptr && *chosen != '\0') {
             path_ = chosen;
             return;
