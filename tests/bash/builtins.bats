@@ -105,6 +105,7 @@ expect_builtins_refuse() {
     each_refusal_case expect_builtins_refuse
 }
 
+# bats test_tags=root
 @test "a FIFO put under the name between the look and the open is never opened by the builtins" {
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     needs_root "for strace to trace the shell"
@@ -121,10 +122,12 @@ expect_builtins_refuse() {
     check_escaped_name
 }
 
+# bats test_tags=root
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
     check_planted_default_cell
 }
 
+# bats test_tags=root
 @test "a temporary SETBYTE_CELL names the cell for one call, and so does one that is not exported" {
     # In a /dev/shm of its own, where a missed variable would store instead.
     make_own_shm

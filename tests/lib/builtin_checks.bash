@@ -71,7 +71,6 @@ expect_hardened_shared_object() {
     headers=$(readelf -lW "$object")
     [[ "$headers" == *GNU_RELRO* ]] || { echo "no GNU_RELRO"; return 1; }
     grep -q 'GNU_STACK.* RW ' <<<"$headers" || { echo "stack not RW"; return 1; }
-    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$BUILD_DIR/CMakeCache.txt" || return 0
     nm -D "$object" | grep -q __stack_chk_fail || { echo "no stack protector"; return 1; }
 }
 

@@ -7,6 +7,9 @@
 
 load ../lib/helpers
 
+# Every case needs root.
+# bats file_tags=root
+
 setup() {
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     needs_root "for strace to trace the programs"

@@ -5,6 +5,9 @@
 
 load ../lib/helpers
 
+# Every case needs root.
+# bats file_tags=root
+
 refusal="refused to run set-user-ID, set-group-ID or with file capabilities: any caller's SETBYTE_CELL would reach the owner's files"
 
 # Makes root's copies of the programs privileged by the command `grant`, run

@@ -143,10 +143,12 @@ expect_builtins_refuse() {
     check_escaped_name
 }
 
+# bats test_tags=root
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
     check_planted_default_cell
 }
 
+# bats test_tags=root
 @test "a SETBYTE_CELL before the command names the cell for one call, and so does one that is not exported" {
     # In a /dev/shm of its own, where a missed parameter would store instead.
     make_own_shm
