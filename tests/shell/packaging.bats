@@ -149,6 +149,7 @@ on_own_usr_and_var() {
         exec sh -c "$@"' "$layer" "$@"
 }
 
+# bats test_tags=root
 @test "uninstalling after the package is installed removes all that the install made, and no file of the package" {
     needs_package
     needs_mount_namespace
@@ -171,6 +172,7 @@ on_own_usr_and_var() {
     [ -z "$output" ] || { echo "left behind:"; echo "$output"; return 1; }
 }
 
+# bats test_tags=root
 @test "the package installs with dpkg, works from the shells and the manual, and purges without a trace" {
     needs_package
     needs_mount_namespace
@@ -233,7 +235,6 @@ on_own_usr_and_var() {
 }
 @test "the programs are built hardened: stack protector in our code, RELRO, no executable stack, the chosen C library" {
     cache=$BUILD_DIR/CMakeCache.txt
-    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$cache" || skip "not a release build"
     libc=$(sed -n 's/^SETBYTE_LIBC:STRING=//p' "$cache")
     static=$(sed -n 's/^SETBYTE_STATIC:BOOL=//p' "$cache")
     for program in "$SETBYTE" "$GETBYTE"; do
