@@ -14,12 +14,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake)
 source_date_epoch("${SOURCE_DIR}" epoch)
 
 # The working tree's tracked files as a commit of their own, which touches
-# neither the branch nor the index; nothing when they are the commit's.
-execute_process(COMMAND git -C "${SOURCE_DIR}" stash create
-    OUTPUT_VARIABLE tree OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "${SOURCE_DIR} is not a git checkout: the source tarball is made from one")
-endif()
+# neither the branch nor the index; none when they are the commit's (git
+# may then end with 1). The commit needs an author, whom a builder need not
+# have set up: the tarball holds nothing of it.
+execute_process(COMMAND git -C "${SOURCE_DIR}" -c user.name=setbyte -c user.email=setbyte@localhost
+                        stash create
+    OUTPUT_VARIABLE tree OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 if(tree STREQUAL "")
   set(tree HEAD)
 endif()
