@@ -43,7 +43,9 @@ if(SETBYTE_LIBC STREQUAL "musl")
         "${CMAKE_CXX_COMPILER_ID}. Choose glibc instead: cmake -DSETBYTE_LIBC=glibc")
   endif()
 
-  string(REGEX REPLACE "-gnu.*$" "-musl" musl_triplet "${CMAKE_CXX_LIBRARY_ARCHITECTURE}")
+  # Debian's musl is under glibc's multiarch triplet with "gnu" made "musl"
+  # and the ABI suffix kept: arm-linux-gnueabihf gives arm-linux-musleabihf.
+  string(REGEX REPLACE "-gnu([^-]*)$" "-musl\\1" musl_triplet "${CMAKE_CXX_LIBRARY_ARCHITECTURE}")
   find_file(SETBYTE_MUSL_SPECS musl-gcc.specs
       PATHS /usr/lib/${musl_triplet}
             /usr/lib/musl/lib

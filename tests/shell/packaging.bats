@@ -64,7 +64,7 @@ MAN_PAGES=("$BUILD_DIR/release/man/setbyte.1" "$BUILD_DIR/release/man/getbyte.1"
     # puts the first in place; the second runs whole in that time.
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     strace_with "unlink:delay_enter=3000000:when=1"
-    strace_command+=(-e trace=unlink -P "$first/share/man/man1/setbyte.1.gz")
+    strace_command+=(-e "trace=$(system_call_here unlink)" -P "$first/share/man/man1/setbyte.1.gz")
     start_strace_command cmake --install "$BUILD_DIR" --prefix "$first"
     wait_for_system_call unlink
     cmake --install "$BUILD_DIR" --prefix "$second" >/dev/null
@@ -102,8 +102,10 @@ MAN_PAGES=("$BUILD_DIR/release/man/setbyte.1" "$BUILD_DIR/release/man/getbyte.1"
         grep -q 'GNU_STACK.* RW ' <<<"$headers" || { echo "$program: stack not RW"; return 1; }
         # Our own functions carry the canary check: the C library's do in
         # any case, so the presence of __stack_chk_fail alone proves nothing.
+        # Whatever the processor's call (call, bl, brasl), it names the
+        # function (or i386's __stack_chk_fail_local).
         protected=$(objdump -d "$program" |
-            awk '/^[0-9a-f]+ <[^>]+>:$/ { name = $2 } /call.*<__stack_chk_fail/ { print name }')
+            awk '/^[0-9a-f]+ <[^>]+>:$/ { name = $2; next } /<__stack_chk_fail/ { print name }')
         [[ "$protected" == *"<_ZN8platform"* ]] ||
             { echo "$program: no platform function is stack-protected"; return 1; }
         if [ "$program" = "$SETBYTE" ]; then
