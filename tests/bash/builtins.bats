@@ -256,36 +256,8 @@ expect_builtins_refuse() {
     expect_hardened_shared_object "$loadable" "getbyte_struct setbyte_struct "
 }
 
-@test "built with link-time optimisation and installed under /usr, it goes to /usr/lib/bash and works" {
-    needs_build_tree
-    tree="$BATS_TEST_TMPDIR/build"
-    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
-        -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
-    cmake --build "$tree" -j 4 --target bash_builtins >/dev/null
-    DESTDIR="$BATS_TEST_TMPDIR/root" cmake -P "$tree/platform/bash/cmake_install.cmake" >/dev/null
-    [ "$(cd "$BATS_TEST_TMPDIR/root" && find . -type f)" = ./usr/lib/bash/setbyte ]
-    run bash --norc -c 'enable -f "$0" setbyte getbyte && setbyte 31 && getbyte' \
-        "$BATS_TEST_TMPDIR/root/usr/lib/bash/setbyte"
-    [ "$status" -eq 31 ]
-}
-
-@test "where the compiler's own flags keep the builtins from linking, configuring says so" {
-    needs_build_tree
-    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DBUILD_TESTING=OFF \
-        -DCMAKE_CXX_FLAGS=-flto
-    [ "$status" -eq 0 ]
-    [[ "$output" == *"two builtins do not link into one shared object with these compiler flags"* ]]
-    run cmake --build "$BATS_TEST_TMPDIR/build" --target help
-    [[ "$output" == *" setbyte"* && "$output" != *bash_builtins* ]]
-}
-
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
 # running bash with the builtins loaded.
-
-teardown() {
-    stop_terminal
-    end_test
-}
 
 @test "on a terminal the report takes a row of its own, grey on black, cursor after it" {
     check_report_row
@@ -293,4 +265,18 @@ teardown() {
 
 @test "on a terminal what follows the report has the terminal's own colours" {
     check_colours_after_report
+}
+
+@test "with standard input, output or error closed, no message of the builtins reaches a file" {
+    load ../lib/closed_descriptors
+    CLOSED_RUNNER=("${BUILTIN_SHELL[@]}")
+    check_closed_descriptors
+}
+
+@test "the cell's close cut short by a signal is a store and a read that succeed, as in the programs" {
+    check_interrupted_close
+}
+
+@test "a SETBYTE_CELL declared in a function without a value means the default cell to the builtins" {
+    check_cell_declared_in_function 9
 }

@@ -158,3 +158,9 @@ CASES
     [ "$output" = queue ]
     [ "$stderr" = "setbyte: value cell $queues/cell: is on a kernel file system" ]
 }
+
+@test "with standard input, output or error closed, no message of the programs reaches a file" {
+    load ../lib/closed_descriptors
+    CLOSED_RUNNER=(env PATH="$(dirname "$SETBYTE"):$PATH" sh -c)
+    check_closed_descriptors
+}
