@@ -1,9 +1,9 @@
 #!/usr/bin/env bats
 # The cell when something goes wrong at the worst moment: its name swapped
 # between the look and the open, a store that fails or is killed half-way,
-# another run that makes the cell meanwhile. strace holds a system call of
-# the program for as long as the test needs, or makes it fail, or kills the
-# program there.
+# another run that makes the cell meanwhile. strace holds the program after
+# a system call for as long as the test needs, or makes a call fail, or
+# kills the program there.
 
 load ../lib/helpers
 
@@ -43,9 +43,9 @@ names_in_folder() {
             chmod 600 "$SETBYTE_CELL" "$dir/victim"
             expected=1 path=$SETBYTE
             [ "$program" = setbyte ] || expected=255 path=$GETBYTE
-            # held after the look, asking for the folder's file system
-            start_traced fstatfs:delay_enter=1000000 "$path" 42
-            wait_for_system_call fstatfs
+            # held after the look, once it has asked for the folder's file system
+            start_traced fstatfs:signal=SIGSTOP:when=1 "$path" 42
+            wait_until_held
             eval "$change"
             end_traced
             [ "$status" -eq "$expected" ] || { echo "$change: $program ended with $status"; return 1; }
@@ -63,8 +63,8 @@ CASES
 
 @test "a first store that fails removes nothing of another run's store" {
     # The first store's write waits, then fails; another store runs meanwhile.
-    start_traced pwrite64:delay_enter=1000000:error=EFBIG "$SETBYTE" 42
-    wait_for_system_call failing
+    start_traced pwrite64:error=EFBIG:signal=SIGSTOP:when=1 "$SETBYTE" 42
+    wait_until_held
     "$SETBYTE" 9
     end_traced
     [ "$status" -eq 1 ]
@@ -128,10 +128,10 @@ CASES
 }
 
 @test "a first store that finds the cell made meanwhile stores into that cell, not over it" {
-    # how the new cell is made | what holds it before it is named, and where
-    while IFS='|' read -r way injections held; do
+    # how the new cell is made | what holds it before it is named
+    while IFS='|' read -r way injections; do
         start_traced "$injections" "$SETBYTE" 42
-        wait_for_system_call "$held"
+        wait_until_held
         "$SETBYTE" 9
         made=$(stat -c %i "$SETBYTE_CELL")
         end_traced
@@ -141,8 +141,8 @@ CASES
         [ "$(names_in_folder)" = "cell " ] || { echo "$way left: $(names_in_folder)"; return 1; }
         rm "$SETBYTE_CELL"
     done <<'CASES'
-an unnamed file|linkat:delay_enter=1000000|linkat
-a file made under the name|openat:delay_enter=1000000:error=EOPNOTSUPP:when=2|failing
+an unnamed file|pwrite64:signal=SIGSTOP:when=1
+a file made under the name|openat:error=EOPNOTSUPP:when=2:signal=SIGSTOP
 CASES
 }
 
@@ -151,8 +151,8 @@ CASES
     # reader waiting at it is put under the name
     mkfifo -m 600 "$dir/fifo"
     start_partner cat "$dir/fifo"
-    start_traced openat:delay_enter=1000000:error=EOPNOTSUPP:when=2 "$SETBYTE" 42
-    wait_for_system_call failing
+    start_traced openat:error=EOPNOTSUPP:when=2:signal=SIGSTOP "$SETBYTE" 42
+    wait_until_held
     mv "$dir/fifo" "$SETBYTE_CELL"
     end_traced
     still_waiting "$partner" || { echo "the waiting reader was let through"; return 1; }
