@@ -136,11 +136,18 @@ expect_cells_refused() {
 }
 
 @test "exit codes 0 to 255 all arrive exactly, by %ERRORLEVEL% and by IF ERRORLEVEL" {
+    # Each value in a cell of its own, made here, so that each exit code
+    # costs one start of a Windows program, getbyte's: a start under wine
+    # is what the sweep's time goes on. setbyte's own stores are the other
+    # cases'.
+    for value in $(seq 0 255); do
+        printf "\\$(printf %03o "$value")" > "cell-$value"
+    done
     run_batch <<'BATCH'
 for /L %%v in (0,1,255) do call :check %%v
 goto :end
 :check
-setbyte %1
+set SETBYTE_CELL=%CD%\cell-%1
 getbyte
 >>out.txt echo %ERRORLEVEL%
 rem Neither echo nor set /a changes ERRORLEVEL.
