@@ -320,7 +320,7 @@ BATCH
         # nothing of the programs: cmd's line for it is left out here, and
         # its 9009 from the reads below.
         messages=$(cat store-*.txt messages-* 2>/dev/null | tr -d '\r' |
-            grep -v "^Can't recognize '[sg]etbyte ' as an internal or external command" || true)
+            grep -Ev "^Can't recognize '[sg]etbyte( [0-9]+)? ' as an internal or external command" || true)
         [ -z "$messages" ] || { echo "$messages"; return 1; }
         for job in 1 2 3; do
             reads=$(tr -d '\r' < reads-$job.txt | grep -vx 9009 | tr '\n' ' ')
