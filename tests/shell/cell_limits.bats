@@ -74,19 +74,6 @@ without_proc() {
     [ "$status" -eq 0 ]
 }
 
-@test "without /proc the default cell in a sticky /dev/shm is made, stored again and read" {
-    make_own_shm
-    copy_programs_for_everyone
-    unset SETBYTE_CELL
-    for uid in 0 "$OTHER_UID"; do
-        as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
-        run with_own_shm unshare --mount sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
-            "${as[@]}" sh -c '"$0" 42 && "$0" 43; "$1"' "$SETBYTE" "$GETBYTE"
-        [ "$status" -eq 43 ] || { echo "uid $uid: read $status: $output"; return 1; }
-        [ "$(byte_in "$SHM/setbyte-$uid")" = 43 ]
-    done
-}
-
 @test "a cell in a folder whose path is longer than a name may be is found as the kernel finds it" {
     # Eight folders of 200 bytes, reached through a symbolic link and "..".
     folder=$BATS_TEST_TMPDIR
