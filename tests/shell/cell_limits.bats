@@ -26,7 +26,7 @@ with_small_stack() { # CELL [NAME=VALUE...] PROGRAM ARGUMENTS...
         path=$SETBYTE; [ "$program" = setbyte ] || path=$GETBYTE
         run --separate-stderr with_small_stack "$BATS_TEST_TMPDIR/missing/$long" "${limit[@]}" "$path" 42
         [ "$status" -ne 139 ] || { echo "$program ran out of stack"; return 1; }
-        [[ "$stderr" == "$program: value cell $BATS_TEST_TMPDIR/missing/nnnn"*"...: is in a directory that does not exist" ]] ||
+        [[ "$stderr" == "$program: value cell $BATS_TEST_TMPDIR/missing/nnnn"*'n\x...: is in a directory that does not exist' ]] ||
             { echo "$stderr"; return 1; }
     done
 }
@@ -36,6 +36,7 @@ without_proc() {
     unshare --mount sh -c 'mount -t tmpfs none /proc && exec "$@"' sh "$@"
 }
 
+# bats test_tags=root
 @test "without /proc a cell is used where only its user may rename it, and refused elsewhere" {
     needs_root "to mount in a namespace of its own"
     without_proc true || skip "no private mount namespace here"
@@ -61,6 +62,7 @@ without_proc() {
     [ "$(cell_value)" -eq 43 ]
 }
 
+# bats test_tags=root
 @test "without /proc a first store in a folder that others may write is refused, and makes nothing" {
     needs_root "to mount in a namespace of its own"
     without_proc true || skip "no private mount namespace here"
