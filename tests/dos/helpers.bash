@@ -1,5 +1,5 @@
-# Shared by the tests of the DOS programs: where the build put them, and
-# what the build's map files say about them.
+# Shared by the tests of the DOS programs: where the build put them, what
+# the build's map files say about them, and what the README says of them.
 
 DOS_BUILD=${DOS_BUILD:-$BATS_TEST_DIRNAME/../../build/dos}
 
