@@ -10,6 +10,7 @@ usage_of() {
 }
 
 @test "each man page's synopsis is its usage text's first line" {
+    [ -n "${BUILD_DIR:-}" ] || skip "needs a build tree, whose pages it renders"
     command -v man >/dev/null || skip "needs man to render the pages (Debian: man-db)"
     for program in setbyte getbyte; do
         page="$BUILD_DIR/release/man/$program.1"
