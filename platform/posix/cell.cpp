@@ -69,7 +69,7 @@ public:
     // The file that SETBYTE_CELL names, else setbyte-UID in /dev/shm, or in
     // /tmp where /dev/shm is not a directory (fall_back_to_tmp).
     CellLocation() : user_(geteuid()) {
-        const char* chosen = cell_setting();
+        const char* chosen = cell_setting.value();
         compose_default_path("/dev/shm/setbyte-");
         path_ = chosen != nullptr && *chosen != '\0' ? chosen : default_path_;
     }
@@ -136,12 +136,13 @@ private:
 };
 
 // The /proc/self/fd entry of a descriptor: a link to the very file it
-// holds, which opening follows even when the file's name has changed.
+// holds, which opening follows even when the file's name has changed. The
+// number is written unsigned: a negative one sign-extended would overrun.
 class DescriptorPath {
 public:
     explicit DescriptorPath(int descriptor) {
         platform::posix::put_decimal(stpcpy(path_, "/proc/self/fd/"),
-                                     static_cast<unsigned long>(descriptor));
+                                     static_cast<unsigned>(descriptor));
     }
     const char* get() const { return path_; }
 
@@ -226,8 +227,7 @@ CellStatus check_cell(const struct stat& cell, uid_t user) {
     if (!S_ISREG(cell.st_mode)) return refused(Refusal::not_regular_file);
     if (cell.st_uid != user) return refused(Refusal::owned_by_another_user);
     if ((cell.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refused(Refusal::writable_by_others);
-    // A hard link planted under the cell's name would let a store overwrite
-    // the first byte of the file it links to.
+    // A hard link planted there would let a store overwrite its file's byte.
     if (cell.st_nlink > 1) return refused(Refusal::several_links);
     if (cell.st_size > largest_cell) return refused(Refusal::longer_than_one_byte);
     return CellStatus::done();

@@ -4,12 +4,44 @@ bats_require_minimum_version 1.5.0
 SETBYTE=${SETBYTE:-$BATS_TEST_DIRNAME/../../build/setbyte}
 GETBYTE=${GETBYTE:-$BATS_TEST_DIRNAME/../../build/getbyte}
 
-# A user of no account on the machine, for the tests that need another one.
-OTHER_UID=4242
-
-setup() {
-    export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell"
+# A user of no account on the machine, for the tests that need another one:
+# the first uid from 4242 up that is neither the caller's nor in the user
+# database.
+other_uid() {
+    local uid=4242
+    while [ "$uid" -eq "$(id -u)" ] || getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
+    echo "$uid"
 }
+OTHER_UID=$(other_uid)
+
+# Every suite's set-up and tear-down, written once here. A suite or a
+# helper extends them, never replaces them: it adds a function of its own to
+# setup_steps, run in order after the shared set-up, or to teardown_steps,
+# run in reverse order before the shared tear-down. A setup or teardown
+# defined elsewhere fails each test (one replaced stops the other's check).
+setup() {
+    shared_setup_ran=1
+    [ "$(declare -f teardown)" = "$shared_teardown" ] ||
+        { echo "this suite defines a teardown of its own: add it to teardown_steps"; return 1; }
+    export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell"
+    local step
+    for step in "${setup_steps[@]}"; do "$step"; done
+}
+
+# Runs every step whatever the others' outcome, then fails when one failed,
+# when the shared set-up never ran, or when the test left a file behind.
+teardown() {
+    local i failed=0
+    for ((i = ${#teardown_steps[@]} - 1; i >= 0; i--)); do
+        "${teardown_steps[i]}" || failed=1
+    done
+    end_test || failed=1
+    [ -n "${shared_setup_ran:-}" ] ||
+        { echo "this suite defines a setup of its own: add it to setup_steps"; failed=1; }
+    nothing_left_behind || failed=1
+    return "$failed"
+}
+shared_teardown=$(declare -f teardown)
 
 # The byte in the cell, as getbyte reports it.
 cell_value() {
@@ -20,6 +52,12 @@ cell_value() {
 # The byte in a file, read without the programs.
 byte_in() {
     od -An -tu1 "$1" | tr -d ' '
+}
+
+# Whether the tool NAME is here, also where Debian puts it in sbin, which is
+# not on a user's PATH (setcap, for one); its path in $tool.
+has_tool() { # NAME
+    tool=$(PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin command -v "$1") || return 1
 }
 
 needs_root() {
@@ -54,9 +92,10 @@ make_own_shm() {
 }
 
 # What a cell holds, where reading it is harmless: a regular file, not
-# through a symbolic link (a FIFO would block the reader).
+# through a symbolic link (a FIFO would block the reader); its length and
+# first bytes, where a store would write (a long sparse cell is not read).
 harmless_contents() {
-    if [ -f "$1" ] && [ ! -L "$1" ]; then od -c "$1"; fi
+    if [ -f "$1" ] && [ ! -L "$1" ]; then stat -c %s "$1"; od -c -N 64 "$1"; fi
 }
 
 # Runs `CHECK REASON` for each row of refusal_cases.txt, with the cell the
@@ -84,13 +123,35 @@ each_refusal_case() {
     done < "$BATS_TEST_DIRNAME/../lib/refusal_cases.txt"
 }
 
+# What a test makes outside its own folder is named from this prefix, which
+# is the test's alone (its run's folder and its number), so that the
+# tear-down can find what it left even while other runs make their own.
+outside_prefix() {
+    echo "setbyte-test.${BATS_RUN_TMPDIR##*/}.$BATS_SUITE_TEST_NUMBER"
+}
+
+# A folder of the test's own in BASE (/tmp or /var/tmp), as $outside;
+# end_test removes it.
+make_outside_folder() { # BASE
+    outside=$(mktemp -d "$1/$(outside_prefix).XXXXXX")
+    made_outside+=("$outside")
+}
+
+# Fails, naming them, when the test left files in /tmp or /var/tmp.
+nothing_left_behind() {
+    local left
+    left=$(compgen -G "/tmp/$(outside_prefix).*"; compgen -G "/var/tmp/$(outside_prefix).*") || true
+    [ -z "$left" ] || { echo "the test left behind: $left"; return 1; }
+}
+
 # Copies the programs, and the bash loadable where there is one, to a
 # folder of the test's own that every user can reach, in BASE (/tmp unless
 # given), and points SETBYTE, GETBYTE and BUILTINS at the copies: the build
 # tree may be in a home folder that only its owner may enter, or hidden by a
-# test's own mounts. end_test removes the folder.
+# test's own mounts.
 copy_programs_for_everyone() { # [BASE]
-    copies=$(mktemp -d "${1:-/tmp}/setbyte-test.XXXXXX")
+    make_outside_folder "${1:-/tmp}"
+    copies=$outside
     chmod 755 "$copies"
     cp "$SETBYTE" "$copies/setbyte"
     cp "$GETBYTE" "$copies/getbyte"
@@ -105,11 +166,7 @@ copy_programs_for_everyone() { # [BASE]
 # folder, whatever its outcome.
 end_test() {
     end_partners
-    [ -z "${copies:-}" ] || rm -rf "$copies"
-}
-
-teardown() {
-    end_test
+    [ -z "${made_outside[*]:-}" ] || rm -rf "${made_outside[@]}"
 }
 
 # Starts a command in the background, as $partner, for at most a minute and
@@ -134,11 +191,74 @@ still_waiting() {
 # Running a program under strace, which holds one of its system calls for as
 # long as a test needs, makes it fail, or kills the program there.
 
+# The tests name system calls as x86-64 has them. An injection (or a
+# call's name) as strace must be told it here: fstatfs may be fstatfs64 and
+# unlink unlinkat, whichever the C library calls; and where file status
+# comes with 64-bit times through statx (32-bit systems, which have
+# fstatat64), fstat is statx, and its count takes in the look at the name,
+# a statx too, before the second.
+system_call_here() { # INJECTION
+    local call=${1%%:*} options=${1#"${1%%:*}"} when
+    case $call in
+        fstatfs) call='/^fstatfs(64)?$' ;;
+        unlink) call='/^unlink(at)?$' ;;
+        fstat)
+            if [ -n "$(system_call_numbers '^fstatat64$')" ]; then
+                call=statx
+                if [[ $options =~ :when=([0-9]+) ]]; then
+                    when=${BASH_REMATCH[1]}
+                    options=${options/:when=$when/:when=$((when + 1))}
+                fi
+            fi ;;
+    esac
+    echo "$call$options"
+}
+
+# The names that the call of an injection (as strace is told it) matches,
+# as an extended regular expression.
+call_names() { # INJECTION
+    local call=${1%%:*}
+    case $call in /*) echo "${call#/}" ;; *) echo "^$call\$" ;; esac
+}
+
+# The numbers, on this processor, of the system calls whose names match
+# the extended regular expression NAMES, from the build's list.
+system_call_numbers() { # NAMES
+    local name number
+    while read -r name number; do
+        if [[ $name =~ $1 ]]; then echo $((number)); fi
+    done < "$SYSTEM_CALLS"
+}
+
 # strace's options for the injections INJECTIONS (its inject= expressions,
 # separated by blanks), its trace going to $BATS_TEST_TMPDIR/trace.
 strace_with() { # INJECTIONS
+    [ -n "${SYSTEM_CALLS:-}" ] || skip "needs the build's list of system calls (a build tree)"
     strace_command=(strace -f -qq -o "$BATS_TEST_TMPDIR/trace")
-    for injection in $1; do strace_command+=(-e "inject=$injection"); done
+    injections=()
+    for injection in $1; do injections+=("$(system_call_here "$injection")"); done
+    for injection in "${injections[@]}"; do strace_command+=(-e "inject=$injection"); done
+}
+
+# Fails unless every injection of the last strace_with left its mark in the
+# trace: a failure or a delay on a line of its call, a kill as the
+# program's end right after one. A row whose call the program never makes
+# here would otherwise pass, or fail, for another reason.
+injections_fired() {
+    local injection mark
+    for injection in "${injections[@]}"; do
+        case $injection in
+            *:error=* | *:retval=*) mark='(INJECTED)' ;;
+            *:delay_enter=*) mark='(DELAYED)' ;;
+            *:signal=*) mark=killed ;;
+        esac
+        awk -v names="$(call_names "$injection")" -v mark="$mark" '
+            { name = $2; sub(/\(.*/, "", name) }
+            mark == "killed" { if (/ \+\+\+ killed by SIG/ && previous ~ names) fired = 1; previous = name; next }
+            name ~ names && index($0, mark) { fired = 1 }
+            END { exit !fired }' "$BATS_TEST_TMPDIR/trace" ||
+            { echo "the injection $injection never fired"; return 1; }
+    done
 }
 
 # Starts a program under strace with INJECTIONS, in the background as
@@ -157,29 +277,34 @@ start_strace_command() { # PROGRAM ARGUMENTS...
     partners+=("$traced")
 }
 
-# Runs a program under strace with INJECTIONS, giving $status and $stderr.
+# Runs a program under strace with INJECTIONS, giving $status and $stderr;
+# fails where an injection never fired.
 run_traced() { # INJECTIONS PROGRAM ARGUMENTS...
     strace_with "$1"
     run --separate-stderr timeout 20 "${strace_command[@]}" -- "${@:2}"
+    injections_fired
 }
 
 end_traced() {
     status=0
     wait "$traced" || status=$?
     stderr=$(cat "$BATS_TEST_TMPDIR/traced.err")
+    injections_fired
 }
 
 # Waits until the traced program is in the system call NAME, as one that
 # strace holds on entry (delay_enter) is for as long as it holds it. One
 # that strace also makes fail (error=) is "failing": the kernel never sees it.
 wait_for_system_call() { # NAME
-    local -A numbers=([fstatfs]=138 [pwrite64]=18 [unlink]=87 [linkat]=265 [renameat2]=316 [failing]=-1)
-    local tracer program
-    [ "$(uname -m)" = x86_64 ] || skip "knows x86-64's system call numbers only"
+    local numbers=-1 tracer program
+    if [ "$1" != failing ]; then
+        numbers=$(system_call_numbers "$(call_names "$(system_call_here "$1")")")
+        [ -n "$numbers" ] || { echo "no system call $1 here"; return 1; }
+    fi
     for _ in $(seq 200); do
         for tracer in $(pgrep -P "$traced"); do
             for program in $(pgrep -P "$tracer"); do
-                [ "$(cut -d ' ' -f 1 "/proc/$program/syscall" 2>/dev/null)" = "${numbers[$1]}" ] &&
+                grep -qxF -e "$(cut -d ' ' -f 1 "/proc/$program/syscall" 2>/dev/null)" <<<"$numbers" &&
                     return 0
             done
         done

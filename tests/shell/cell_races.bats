@@ -7,18 +7,23 @@
 
 load ../lib/helpers
 
-setup() {
+# Every case needs root.
+# bats file_tags=root
+
+prepare_cells_folder() {
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     needs_root "for strace to trace the programs"
     dir="$BATS_TEST_TMPDIR/cells"
     mkdir "$dir"
     export SETBYTE_CELL="$dir/cell"
 }
+setup_steps+=(prepare_cells_folder)
 
 # run_traced with the injections made only at calls on the cell.
 run_traced_at_cell() { # INJECTIONS PROGRAM ARGUMENTS...
     strace_with "$1"
     run --separate-stderr timeout 20 "${strace_command[@]}" -P "$SETBYTE_CELL" -- "${@:2}"
+    injections_fired
 }
 
 # The only names in the cells' folder, on one line.

@@ -6,7 +6,10 @@
 
 load ../lib/helpers
 
-setup() {
+# Every case needs root.
+# bats file_tags=root
+
+mount_fuse() {
     needs_root "to mount in a namespace of its own"
     command -v bindfs >/dev/null || skip "needs bindfs (Debian: bindfs and fuse3)"
     [ -c /dev/fuse ] || skip "no /dev/fuse here"
@@ -32,6 +35,7 @@ mount_bindfs() { # OPTIONS...
     done
     skip "cannot mount FUSE here"
 }
+setup_steps+=(mount_fuse)
 
 # Runs a command where the FUSE file system is mounted. Entering a mount
 # namespace also moves a command to that namespace's root, which is not
