@@ -35,6 +35,36 @@ names_in_folder() {
     expect_swapped_fifo_unopened '"$SETBYTE" 42' '"$GETBYTE"'
 }
 
+@test "in a sticky folder of root's, another user's FIFO put under the name once the cell is gone may be opened, never used" {
+    # /dev/shm's kind of folder, where the name is opened, not the file
+    # looked at: a FIFO with a partner waiting at it, put there by another
+    # user after the user's own cell was removed, is opened (the partner is
+    # woken) and refused as replaced, with nothing written to it or read.
+    chmod 1777 "$dir"
+    # the program | its status | the partner waiting at the FIFO
+    while IFS='|' read -r program expected waiting; do
+        printf A > "$SETBYTE_CELL"
+        chmod 600 "$SETBYTE_CELL"
+        mkfifo -m 666 "$dir/fifo"
+        chown "$OTHER_UID" "$dir/fifo"
+        start_partner sh -c "$waiting" "$dir/fifo" "$BATS_TEST_TMPDIR/got"
+        start_traced fstatfs:delay_enter=1000000 "$program" 42
+        wait_for_system_call fstatfs
+        rm "$SETBYTE_CELL"
+        mv "$dir/fifo" "$SETBYTE_CELL"
+        end_traced
+        [ "$status" -eq "$expected" ] || { echo "$program: status $status"; return 1; }
+        [ "$stderr" = "${program##*/}: value cell $SETBYTE_CELL: was replaced by another file as it was opened" ] ||
+            { echo "$program: $stderr"; return 1; }
+        wait "$partner" 2>/dev/null || true
+        [ ! -s "$BATS_TEST_TMPDIR/got" ] || { echo "$program wrote $(cat "$BATS_TEST_TMPDIR/got")"; return 1; }
+        rm -f "$SETBYTE_CELL" "$BATS_TEST_TMPDIR/got"
+    done <<CASES
+$SETBYTE|1|cat "\$0" > "\$1"
+$GETBYTE|255|echo x > "\$0"
+CASES
+}
+
 @test "a cell that changes between the look and the open is refused, and nothing is written" {
     # how the cell changes | the reason given
     while IFS='|' read -r change reason; do
