@@ -23,6 +23,10 @@
 add_library(setbyte_libc INTERFACE)
 target_compile_options(setbyte_libc INTERFACE -ffunction-sections -fdata-sections)
 target_link_options(setbyte_libc INTERFACE -Wl,--gc-sections)
+# A build ID in every program, as Debian's compiler gives a program that it
+# links itself (musl's specs file drops it): the key by which a debugger
+# finds the program's separate debug symbols.
+target_link_options(setbyte_libc INTERFACE -Wl,--build-id=sha1)
 
 set(SETBYTE_LIBC musl CACHE STRING "C library of the Linux programs: musl or glibc")
 set_property(CACHE SETBYTE_LIBC PROPERTY STRINGS musl glibc)

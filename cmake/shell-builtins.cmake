@@ -1,8 +1,9 @@
 # The programs as builtins of a shell, linked into a shared object that the
 # shell loads (platform/bash/, say).
 #
-# Both programs define program_main and program_name, and each needs its
-# own copy of the platform code (whose messages carry the program's name).
+# Both programs define program_main, program_name and failure_status, and
+# each needs its own copy of the platform code (whose messages carry the
+# program's name).
 # So each builtin is first linked on its own into one relocatable object:
 # its program, the platform code and the shell's glue. All of that
 # object's symbols but those the shell looks for are then made local, so

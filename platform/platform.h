@@ -14,9 +14,10 @@
 
 namespace platform {
 
-// The only two functions that the platform calls up into the program, and
-// so the only ones chosen by which program is linked; whatever else differs
-// between a program and a shell builtin is passed at run time.
+// The only three names that the platform takes from the program (two
+// constants and its body), and so the only ones chosen by which program is
+// linked; whatever else differs between a program and a shell builtin is
+// passed at run time.
 
 // Defined by each program: its name, as it appears in the platform's own
 // messages (a refused value cell, for instance).

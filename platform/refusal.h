@@ -22,14 +22,15 @@ struct CellName {
 // before an x, so that no two names are shown alike. Returns `status`.
 CellStatus tell_refusal(CellName cell, CellStatus status);
 
-// The longest message; a longer cell name is cut short, ending in "...".
+// The longest message; a longer cell name is cut short, ending in "\x...",
+// which no name is shown as.
 // The line is composed on the stack, which may be as small as 8 KiB.
 constexpr unsigned max_refusal_length = 1024;
 
-// Composes the message of tell_refusal into `line`; returns its length.
+// Composes the message of tell_refusal into `text`; returns its length.
 // `system_words` is what the system says of status.system_error.
 unsigned compose_refusal(CellName cell, CellStatus status, Text system_words,
-                         char (&line)[max_refusal_length]);
+                         char (&text)[max_refusal_length]);
 
 // Supplied by each platform that uses tell_refusal:
 

@@ -27,5 +27,5 @@ const char* shell_setting() { return get_string_value(platform::cell_setting_nam
 
 int bash::run_program(WORD_LIST* words) {
     pending_words = words;
-    return platform::posix::run_as_builtin(next_word, shell_setting);
+    return platform::posix::run_as_builtin(next_word, platform::posix::CellSetting{shell_setting});
 }

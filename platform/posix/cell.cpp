@@ -76,7 +76,7 @@ public:
     // The file that SETBYTE_CELL names, else setbyte-UID in /dev/shm, or in
     // /tmp where /dev/shm is not a directory (fall_back_to_tmp).
     CellLocation() : user_(geteuid()) {
-        const char* chosen = cell_setting();
+        const char* chosen = cell_setting.value();
         if (chosen != nullptr && *chosen != '\0') {
             path_ = chosen;
             return;
@@ -101,7 +101,7 @@ public:
     uid_t user() const { return user_; }
 
     // Tells the user, on one line of standard error, why the cell is not used.
-    CellStatus refuse(CellStatus status) const {
+    CellStatus tell(CellStatus status) const {
         const platform::Text name{path_, static_cast<unsigned>(strlen(path_))};
         return platform::tell_refusal({name, path_ == default_path_}, status);
     }
@@ -366,66 +366,89 @@ CellStatus write_value(int cell, unsigned char value) {
 }
 
 // Gives a new cell exactly cell_mode (the umask may have taken bits off),
-// checks it as any cell, then writes its byte; `made` is what it is. A file
-// system without Unix modes (vfat) refuses the mode with EPERM: the cell
-// keeps the mode that file system gives all its files, which the check
-// then judges.
-CellStatus fill_new_cell(const CellDirectory& directory, int cell, unsigned char value,
-                         struct stat& made) {
-    if (fchmod(cell, cell_mode) != 0 && errno != EPERM) return system_failure(errno);
+// checks it as any cell, then writes its byte. A file system without Unix
+// modes refuses the mode: vfat with EPERM, a FUSE one without chmod with
+// ENOSYS or EOPNOTSUPP. The cell then keeps the mode that the file system
+// gives all its files, which the check judges.
+CellStatus fill_new_cell(const CellDirectory& directory, int cell, unsigned char value) {
+    if (fchmod(cell, cell_mode) != 0 && errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
+        return system_failure(errno);
+    struct stat made;
     if (fstat(cell, &made) != 0) return system_failure(errno);
     const CellStatus checked = check_cell(made, directory.user);
     return checked.ok() ? write_value(cell, value) : checked;
 }
 
-// Makes the new cell under its name, never over a file there (O_EXCL, which
-// follows no symbolic link either), and fills it at once: a run killed in
-// between leaves an empty cell, which reads as 0 as a missing one does, and
-// which the next store fills. Where others may rename files in the
-// directory, the store ends well only if the name still refers to the
-// file written.
-CellStatus make_named_cell(const CellDirectory& directory, unsigned char value, Descriptor& cell) {
-    const int held = directory.held.get();
-    cell.reset(openat(held, directory.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | open_flags,
-                      cell_mode));
-    if (cell.get() < 0)
-        return errno == EEXIST ? refused(Refusal::kept_changing) : directory_failure(errno);
-    struct stat made, named;
-    const CellStatus filled = fill_new_cell(directory, cell.get(), value, made);
-    if (!filled.ok() || directory.only_user_renames) return filled;
-    const int looked = fstatat(held, directory.name, &named, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-    if (looked != 0 && looked != ENOENT) return system_failure(looked);
-    return looked == 0 && same_file(named, made) ? CellStatus::done() : refused(Refusal::replaced);
-}
+// How a new cell is made: whole as an unnamed file (O_TMPFILE) of the
+// directory, then linked under the name from /proc; or, where the file
+// system has no unnamed files or /proc is not mounted, under the name
+// itself, exclusively (O_EXCL, which follows no symbolic link either).
+enum class NewCell { unnamed, named };
 
-// Makes a new cell holding `value` into `cell`, whole before it has a name:
-// given its mode and its byte as an unnamed file (O_TMPFILE) of the
-// directory, then linked under the name, which never replaces a file, so a
-// run that fails or is killed leaves nothing. Losing the race to another
-// run that made the cell meanwhile is kept_changing, which the store
-// tries again.
-CellStatus make_new_cell(const CellDirectory& directory, unsigned char value, Descriptor& cell) {
+// Opens the new cell in the way that the directory allows, into `cell`.
+CellStatus open_new_cell(const CellDirectory& directory, Descriptor& cell, NewCell& way) {
     const int held = directory.held.get();
     CellStatus status = check_file_system(held);
     if (!status.ok()) return status;
-    // Nothing made here could be opened again.
-    if (!directory.only_user_renames && !proc_is_mounted(held))
+    way = proc_is_mounted(held) ? NewCell::unnamed : NewCell::named;
+    // Where others may rename, nothing made here could be opened again.
+    if (way == NewCell::named && !directory.only_user_renames)
         return refused(Refusal::open_to_others_without_proc);
-    cell.reset(openat(held, ".", O_TMPFILE | O_WRONLY | open_flags, cell_mode));
-    if (cell.get() < 0)
-        return errno == EOPNOTSUPP || errno == EISDIR ? make_named_cell(directory, value, cell)
-                                                      : directory_failure(errno);
-    struct stat made;
-    status = fill_new_cell(directory, cell.get(), value, made);
-    if (!status.ok()) return status;
-    if (linkat(AT_FDCWD, DescriptorPath(cell.get()).get(), held, directory.name,
+    if (way == NewCell::unnamed) {
+        cell.reset(openat(held, ".", O_TMPFILE | O_WRONLY | open_flags, cell_mode));
+        if (cell.get() >= 0) return CellStatus::done();
+        if (errno != EOPNOTSUPP && errno != EISDIR) return directory_failure(errno);
+        way = NewCell::named;
+    }
+    // Made with cell_mode whatever the umask, so that a run killed before
+    // its fchmod leaves a cell that the next store can fill.
+    const mode_t umask_before = umask(0);
+    cell.reset(openat(held, directory.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | open_flags,
+                      cell_mode));
+    const int error = errno;
+    umask(umask_before);
+    if (cell.get() >= 0) return CellStatus::done();
+    return error == EEXIST ? refused(Refusal::kept_changing) : directory_failure(error);
+}
+
+// Whether the name still refers to the file that `cell` holds.
+CellStatus still_named(const CellDirectory& directory, int cell) {
+    struct stat made, named;
+    if (fstat(cell, &made) != 0) return system_failure(errno);
+    if (fstatat(directory.held.get(), directory.name, &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? refused(Refusal::replaced) : system_failure(errno);
+    return same_file(named, made) ? CellStatus::done() : refused(Refusal::replaced);
+}
+
+// Gives the filled cell its name. An unnamed one is linked, which never
+// replaces a file; losing the race to another run that made the cell
+// meanwhile is kept_changing, which the store tries again. A named one is
+// already there: where others may rename files in the directory, the store
+// ends well only if the name still refers to the file written.
+CellStatus publish_new_cell(const CellDirectory& directory, int cell, NewCell way) {
+    if (way == NewCell::named)
+        return directory.only_user_renames ? CellStatus::done() : still_named(directory, cell);
+    if (linkat(AT_FDCWD, DescriptorPath(cell).get(), directory.held.get(), directory.name,
                AT_SYMLINK_FOLLOW) == 0)
         return CellStatus::done();
-    switch (errno) {
-        case EEXIST: return refused(Refusal::kept_changing);
-        case ENOENT: return make_named_cell(directory, value, cell);  // no /proc to link from
-        default: return system_failure(errno);
-    }
+    return errno == EEXIST ? refused(Refusal::kept_changing) : system_failure(errno);
+}
+
+// Makes a new cell holding `value` into `cell`: opened, filled, then given
+// its name. An unnamed cell that fails leaves nothing; a named one that
+// fails is removed if the name still refers to it, so that the directory is
+// as it was. Only a run killed between a named cell's making and its byte
+// leaves an empty cell, which reads as 0 as a missing one does, and which
+// the next store fills.
+CellStatus make_new_cell(const CellDirectory& directory, unsigned char value, Descriptor& cell) {
+    NewCell way = NewCell::unnamed;
+    CellStatus status = open_new_cell(directory, cell, way);
+    if (!status.ok()) return status;
+    status = fill_new_cell(directory, cell.get(), value);
+    if (status.ok()) status = publish_new_cell(directory, cell.get(), way);
+    if (!status.ok() && way == NewCell::named && still_named(directory, cell.get()).ok())
+        unlinkat(directory.held.get(), directory.name, 0);
+    return status;
 }
 
 // One try at storing `value`, into the cell under the name or into a new
@@ -440,28 +463,34 @@ CellStatus try_store(CellLocation& location, unsigned char value, Descriptor& ce
     return status.ok() ? write_value(cell.get(), value) : status;
 }
 
-}  // namespace
-
-void platform::posix::read_cell_setting_from(CellSetting source) { cell_setting = source; }
+// Closes the cell; returns the error it reports, where a file system
+// reports one of the write before (NFS, FUSE's flush). EINTR is none: the
+// descriptor is closed all the same, and the byte that the write returned
+// is in the file; only the flush was cut short by a signal (musl's close
+// says 0 for it too, glibc's does not).
+int close_cell(Descriptor& cell) {
+    return close(cell.release()) == 0 || errno == EINTR ? 0 : errno;
+}
 
 // One byte written in place at offset 0, never truncated, so that a reader
-// running at the same time sees either the old byte or the new one.
-CellStatus platform::store_cell(unsigned char value) {
-    CellLocation location;
+// running at the same time sees either the old byte or the new one. Every
+// descriptor of the store is closed when it returns, so that a refusal told
+// afterwards cannot reach the cell through one of them, whatever standard
+// error was at the start.
+CellStatus store(CellLocation& location, unsigned char value) {
     Descriptor cell;
     CellStatus status;
     int tries = make_attempts;
     do status = try_store(location, value, cell);
     while (refused_for(status, Refusal::kept_changing) && --tries != 0);
     // A close that fails after the write leaves the store in doubt.
-    if (status.ok() && close(cell.release()) != 0)
-        status = CellStatus::in_doubt(static_cast<unsigned long>(errno));
-    return status.ok() ? status : location.refuse(status);
+    const int close_error = status.ok() ? close_cell(cell) : 0;
+    return close_error == 0 ? status : CellStatus::in_doubt(static_cast<unsigned long>(close_error));
 }
 
-// A cell that does not exist yet is missing; nothing is made.
-CellStatus platform::read_cell(unsigned char& value) {
-    CellLocation location;
+// A cell that does not exist yet is missing; nothing is made. Every
+// descriptor of the read is closed when it returns, as in store.
+CellStatus read(CellLocation& location, unsigned char& value) {
     CellDirectory directory;
     NamedFile named;
     Descriptor cell;
@@ -470,7 +499,23 @@ CellStatus platform::read_cell(unsigned char& value) {
     if (status.ok()) status = look_at_name(directory, named);
     if (status.ok()) status = open_existing_cell(directory, named, O_RDONLY | open_flags, cell);
     if (status.ok() && pread(cell.get(), &value, 1, 0) < 0) status = system_failure(errno);
-    if (status.ok() && close(cell.release()) != 0) status = system_failure(errno);
+    const int close_error = status.ok() ? close_cell(cell) : 0;
+    return close_error == 0 ? status : system_failure(close_error);
+}
+
+}  // namespace
+
+void platform::posix::read_cell_setting_from(CellSetting source) { cell_setting = source; }
+
+CellStatus platform::store_cell(unsigned char value) {
+    CellLocation location;
+    const CellStatus status = store(location, value);
+    return status.ok() ? status : location.tell(status);
+}
+
+CellStatus platform::read_cell(unsigned char& value) {
+    CellLocation location;
+    const CellStatus status = read(location, value);
     return status.ok() || status.kind == CellStatus::Kind::missing ? status
-                                                                   : location.refuse(status);
+                                                                   : location.tell(status);
 }

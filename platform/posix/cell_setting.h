@@ -6,8 +6,12 @@
 
 namespace platform::posix {
 
-// Gives the value of SETBYTE_CELL, or nullptr when it is not set.
-using CellSetting = const char* (*)();
+// Gives the value of SETBYTE_CELL, or nullptr when it is not set. A type of
+// its own rather than a bare function pointer, which a source of words is
+// too: one cannot be passed where the other is meant.
+struct CellSetting {
+    const char* (*value)();
+};
 
 // Makes every later store and read take the cell's location from `source`.
 void read_cell_setting_from(CellSetting source);

@@ -54,6 +54,6 @@ int main(int argc, char** argv) {
     keep_write_failures_from_signalling();
     if (refused_privileges_of_file()) return platform::failure_status;
     platform::posix::start_word_tail(argc > 0 ? argv + 1 : argv);
-    platform::posix::read_cell_setting_from(environment_setting);
+    platform::posix::read_cell_setting_from(platform::posix::CellSetting{environment_setting});
     return platform::program_main();
 }

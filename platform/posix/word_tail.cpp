@@ -19,8 +19,8 @@ const char* next_pending_word() {
 
 }  // namespace
 
-void platform::posix::start_word_tail(NextWord source) {
-    word_source = source;
+void platform::posix::start_word_tail(NextWord next_word) {
+    word_source = next_word;
     next_byte = word_source();
 }
 

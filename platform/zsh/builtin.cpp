@@ -24,5 +24,5 @@ const char* shell_setting() {
 // builtins do.
 int zsh::run_program(char** words) {
     for (char** word = words; *word != nullptr; ++word) unmetafy(*word, nullptr);
-    return platform::posix::run_as_builtin(words, shell_setting);
+    return platform::posix::run_as_builtin(words, platform::posix::CellSetting{shell_setting});
 }

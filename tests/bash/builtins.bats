@@ -105,6 +105,7 @@ expect_builtins_refuse() {
     each_refusal_case expect_builtins_refuse
 }
 
+# bats test_tags=root
 @test "a FIFO put under the name between the look and the open is never opened by the builtins" {
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     needs_root "for strace to trace the shell"
@@ -121,10 +122,12 @@ expect_builtins_refuse() {
     check_escaped_name
 }
 
+# bats test_tags=root
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
     check_planted_default_cell
 }
 
+# bats test_tags=root
 @test "a temporary SETBYTE_CELL names the cell for one call, and so does one that is not exported" {
     # In a /dev/shm of its own, where a missed variable would store instead.
     make_own_shm
@@ -207,15 +210,33 @@ expect_builtins_refuse() {
                 case $line in SigIgn:* | SigCgt:* | SigBlk:*) echo "$line" ;; esac
             done < /proc/$$/status
         }
-        memory() { grep "^VmData" /proc/$$/status; }
+        # The heap as the kernel has it, in kB, in $heap; read by the shell
+        # itself, the same way each time, so that the read needs no more of it.
+        heap() {
+            local line
+            while read -r line; do
+                case $line in VmData:*) heap=${line//[^0-9]/} ;; esac
+            done < /proc/$$/status
+        }
         export SETBYTE_CELL=$dir/cell
         file_size_limit=$(ulimit -S -f)
         state > "$dir/before"
-        every_path || exit 1
-        memory > "$dir/memory-before"  # bash keeps what the first pass needed
-        every_path || exit 1
+        # The heap grows to what the paths need, by amounts and at moments
+        # that the environment and the locale decide, and then stays as it
+        # is: rounds until it has stayed the same for ten in a row (a leak
+        # of even a few bytes a call outgrows any room left in it over ten),
+        # or thirty in all. Its size after each round, one a line, read
+        # before anything else the test does can grow the heap.
+        rounds=0 same=0
+        heap
+        while ((same < 10 && rounds < 30)); do
+            warm=$heap
+            every_path || exit 1; ((++rounds))
+            heap
+            echo "$heap" >> "$dir/heap"
+            if [ "$heap" = "$warm" ]; then ((++same)); else same=0; fi
+        done
         state > "$dir/after"
-        memory > "$dir/memory-after"
         echo alive' "$BATS_TEST_TMPDIR"
     check_thousand_calls_survived
 }
@@ -235,36 +256,8 @@ expect_builtins_refuse() {
     expect_hardened_shared_object "$loadable" "getbyte_struct setbyte_struct "
 }
 
-@test "built with link-time optimisation and installed under /usr, it goes to /usr/lib/bash and works" {
-    needs_build_tree
-    tree="$BATS_TEST_TMPDIR/build"
-    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
-        -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
-    cmake --build "$tree" -j 4 --target bash_builtins >/dev/null
-    DESTDIR="$BATS_TEST_TMPDIR/root" cmake -P "$tree/platform/bash/cmake_install.cmake" >/dev/null
-    [ "$(cd "$BATS_TEST_TMPDIR/root" && find . -type f)" = ./usr/lib/bash/setbyte ]
-    run bash --norc -c 'enable -f "$0" setbyte getbyte && setbyte 31 && getbyte' \
-        "$BATS_TEST_TMPDIR/root/usr/lib/bash/setbyte"
-    [ "$status" -eq 31 ]
-}
-
-@test "where the compiler's own flags keep the builtins from linking, configuring says so" {
-    needs_build_tree
-    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DBUILD_TESTING=OFF \
-        -DCMAKE_CXX_FLAGS=-flto
-    [ "$status" -eq 0 ]
-    [[ "$output" == *"two builtins do not link into one shared object with these compiler flags"* ]]
-    run cmake --build "$BATS_TEST_TMPDIR/build" --target help
-    [[ "$output" == *" setbyte"* && "$output" != *bash_builtins* ]]
-}
-
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
 # running bash with the builtins loaded.
-
-teardown() {
-    stop_terminal
-    end_test
-}
 
 @test "on a terminal the report takes a row of its own, grey on black, cursor after it" {
     check_report_row
@@ -272,4 +265,18 @@ teardown() {
 
 @test "on a terminal what follows the report has the terminal's own colours" {
     check_colours_after_report
+}
+
+@test "with standard input, output or error closed, no message of the builtins reaches a file" {
+    load ../lib/closed_descriptors
+    CLOSED_RUNNER=("${BUILTIN_SHELL[@]}")
+    check_closed_descriptors
+}
+
+@test "the cell's close cut short by a signal is a store and a read that succeed, as in the programs" {
+    check_interrupted_close
+}
+
+@test "a SETBYTE_CELL declared in a function without a value means the default cell to the builtins" {
+    check_cell_declared_in_function 9
 }

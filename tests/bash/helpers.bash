@@ -5,10 +5,10 @@ load ../lib/builtin_checks
 
 BUILTINS=${BASH_BUILTINS:-$BATS_TEST_DIRNAME/../../build/bash/setbyte}
 
-setup() {
-    export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell"
+load_builtins() {
     enable -f "$BUILTINS" setbyte getbyte
 }
+setup_steps+=(load_builtins)
 
 # The byte in the cell as the getbyte builtin returns it, in $value.
 builtin_value() {

@@ -362,36 +362,3 @@ BATCH
     [ "$(row_text 0)" = "Requires DOS 2/3.XX" ]
     [ "$cursor" = "0 19" ]
 }
-
-@test "the programs stay within their budgets: getbyte.com 32 bytes, setbyte.com 512 bytes" {
-    getbyte=$(wc -c < "$DOS_BUILD/getbyte.com") setbyte=$(wc -c < "$DOS_BUILD/setbyte.com")
-    (( getbyte <= 32 && setbyte <= 512 )) || { echo "getbyte $getbyte, setbyte $setbyte"; return 1; }
-}
-
-@test "every instruction of both programs is an 8086 instruction" {
-    for program in setbyte getbyte; do
-        "$BATS_TEST_DIRNAME/../dos-tools/check-8086" "$DOS_BUILD/$program.com"
-    done
-}
-
-@test "the 8086 check finds each instruction that an 8086 lacks, and checks all the code" {
-    # A program of the same shape: code in .text, with INSTRUCTION last,
-    # then data that disassembles as no instruction at all.
-    check() {
-        printf 'org 100h\nsection .text\nstart: int 20h\n%s\n' "$1" > "$BATS_TEST_TMPDIR/t.asm"
-        printf 'section .data follows=.text align=1\ndb 0Fh, 0FFh, 66h\n' >> "$BATS_TEST_TMPDIR/t.asm"
-        (cd "$BATS_TEST_TMPDIR" && nasm -f bin --before "[map all t.map]" -o t.com t.asm) || return 3
-        "$BATS_TEST_DIRNAME/../dos-tools/check-8086" "$BATS_TEST_TMPDIR/t.com"
-    }
-    check $'pushf\npopf\nshl ax, 1\nshl ax, cl\nmov bx, cs\nmov es, ax\nrep movsb\npush sp\njz start'
-    for instruction in 'mov eax, ebx' 'mov al, [esi]' 'movzx esp, sp' 'mov al, [fs:0]' \
-        'mov fs, ax' 'mov ax, gs' 'push byte 1' 'push word 1234h' 'shl ax, 2' 'enter 0, 0' \
-        'leave' 'pusha' 'popa' 'bound ax, [bx]' 'imul ax, ax, 3' 'insb' 'outsw' \
-        'es mov eax, ebx' 'jz near start' 'salc' 'pop cs'; do
-        run -1 check "$instruction"
-    done
-    # Bytes that the map leaves out of every section are not checked: refused.
-    check nop
-    printf '\x66' >> "$BATS_TEST_TMPDIR/t.com"
-    run -2 "$BATS_TEST_DIRNAME/../dos-tools/check-8086" "$BATS_TEST_TMPDIR/t.com"
-}

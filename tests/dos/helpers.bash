@@ -12,3 +12,10 @@ needed_paragraphs() {
     [[ "$value" =~ ^[0-9A-Fa-f]+$ ]] || { echo "$map: no needed_paragraphs" >&2; return 1; }
     echo $(( 16#$value ))
 }
+
+# readme_says PATTERN: the last number in what PATTERN (grep's) matches in
+# the README's section On DOS, taken as one line.
+readme_says() {
+    sed -n '/^## On DOS/,/^## /p' "$BATS_TEST_DIRNAME/../../README.md" | tr -s ' \n' '  ' |
+        grep -o "$1" | grep -o '[0-9]*' | tail -n 1
+}

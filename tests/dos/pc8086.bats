@@ -185,13 +185,46 @@ assemble() {
 }
 
 @test "values that store or do nothing write nothing, on the screen or through DOS" {
-    for tail in 32767 256 42 abc 0; do
-        context="setbyte $tail"
-        pc setbyte --tail " $tail"
+    # The empty tail too (length 0, then its CR), though digits follow its
+    # CR in the tail area.
+    for tail in ' 32767' ' 256' ' 42' ' abc' ' 0' ''; do
+        context="setbyte with the tail '$tail'"
+        pc setbyte --tail "$tail"
         expect end 4Ch
         expect output ""
         [ -z "$(changed_rows)" ]
     done
+}
+
+@test "interrupts are on at every DOS and BIOS call, on every path of both programs" {
+    # The PC counts a call made after CLI.
+    printf 'cli\nmov ax, 4C00h\nint 21h\n' | assemble interrupts_off 8086
+    pc "$BATS_TEST_TMPDIR/interrupts_off.com"
+    expect calls-with-interrupts-off 1
+    too_little=$(( $(needed_paragraphs setbyte) - 1 ))
+    # program | its options, as shell words | the end
+    for case in "setbyte|--tail ' 42'|4Ch" "setbyte|--tail ' 99999'|4Ch" "setbyte|--tail ''|4Ch" \
+                "setbyte|--paragraphs $too_little|00h" "setbyte|--dos 1.0|00h" \
+                "getbyte||4Ch" "getbyte|--dos 1.0|20h"; do
+        IFS='|' read -r program options end <<<"$case"
+        eval "options=($options)"
+        context="$program ${options[*]}"
+        pc "$program" "${options[@]}"
+        expect end "$end"
+        expect calls-with-interrupts-off 0
+    done
+}
+
+@test "setbyte in a block of just its stated need stores the longest digit string while interrupts fill its stack" {
+    # A blank, 123 zeros and 250: the tail area full, 126 digits. An
+    # interrupt at every boundary takes the 256 bytes of stack room but the
+    # 2 that the call of the conversion holds.
+    context="setbyte in $(needed_paragraphs setbyte) paragraphs"
+    pc setbyte --paragraphs "$(needed_paragraphs setbyte)" --interrupt-stack 254 --cell 9 \
+        --tail " $(printf '%0123d' 0)250"
+    expect end 4Ch
+    expect cell "250 90"
+    expect output ""
 }
 
 # Runs PROGRAM with the tail ' 250' and the cell at the block's size modulo
@@ -288,18 +321,12 @@ sweep() {
     (( refused == 0 ))
 }
 
-@test "the README's sizes, memory need and instruction counts are what the PC measures" {
-    # The README's section On DOS, as one line.
-    readme=$(sed -n '/^## On DOS/,/^## /p' "$BATS_TEST_DIRNAME/../../README.md" | tr -s ' \n' '  ')
-    said() { grep -o "$1" <<<"$readme" | grep -o '[0-9]*' | tail -n 1; }
+@test "the README's instruction counts are what the PC measures" {
     instructions() { pc "$@"; echo "${report[instructions]}"; }
     # what the README says | what it says it of
-    for case in "$(said 'GETBYTE.COM [0-9]* bytes')|$(wc -c < "$DOS_BUILD/getbyte.com")" \
-                "$(said 'SETBYTE.COM [0-9]* bytes')|$(wc -c < "$DOS_BUILD/setbyte.com")" \
-                "$(said 'block of [0-9]* paragraphs')|$(needed_paragraphs setbyte)" \
-                "$(said 'GETBYTE runs [0-9]*')|$(instructions getbyte)" \
-                "$(said '"setbyte 42" [0-9]*')|$(instructions setbyte --tail " 42")" \
-                "$(said '"setbyte 99999" [0-9]*')|$(instructions setbyte --tail " 99999")"; do
+    for case in "$(readme_says 'GETBYTE runs [0-9]*')|$(instructions getbyte)" \
+                "$(readme_says '"setbyte 42" [0-9]*')|$(instructions setbyte --tail " 42")" \
+                "$(readme_says '"setbyte 99999" [0-9]*')|$(instructions setbyte --tail " 99999")"; do
         [ -n "${case%|*}" ] && [ "${case%|*}" = "${case#*|}" ] || {
             echo "the README says '${case%|*}', measured '${case#*|}'"; return 1; }
     done

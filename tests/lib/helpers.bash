@@ -4,12 +4,44 @@ bats_require_minimum_version 1.5.0
 SETBYTE=${SETBYTE:-$BATS_TEST_DIRNAME/../../build/setbyte}
 GETBYTE=${GETBYTE:-$BATS_TEST_DIRNAME/../../build/getbyte}
 
-# A user of no account on the machine, for the tests that need another one.
-OTHER_UID=4242
-
-setup() {
-    export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell"
+# A user of no account on the machine, for the tests that need another one:
+# the first uid from 4242 up that is neither the caller's nor in the user
+# database.
+other_uid() {
+    local uid=4242
+    while [ "$uid" -eq "$(id -u)" ] || getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
+    echo "$uid"
 }
+OTHER_UID=$(other_uid)
+
+# Every suite's set-up and tear-down, written once here. A suite or a
+# helper extends them, never replaces them: it adds a function of its own to
+# setup_steps, run in order after the shared set-up, or to teardown_steps,
+# run in reverse order before the shared tear-down. A setup or teardown
+# defined elsewhere fails each test (one replaced stops the other's check).
+setup() {
+    shared_setup_ran=1
+    [ "$(declare -f teardown)" = "$shared_teardown" ] ||
+        { echo "this suite defines a teardown of its own: add it to teardown_steps"; return 1; }
+    export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell"
+    local step
+    for step in "${setup_steps[@]}"; do "$step"; done
+}
+
+# Runs every step whatever the others' outcome, then fails when one failed,
+# when the shared set-up never ran, or when the test left a file behind.
+teardown() {
+    local i failed=0
+    for ((i = ${#teardown_steps[@]} - 1; i >= 0; i--)); do
+        "${teardown_steps[i]}" || failed=1
+    done
+    end_test || failed=1
+    [ -n "${shared_setup_ran:-}" ] ||
+        { echo "this suite defines a setup of its own: add it to setup_steps"; failed=1; }
+    nothing_left_behind || failed=1
+    return "$failed"
+}
+shared_teardown=$(declare -f teardown)
 
 # The byte in the cell, as getbyte reports it.
 cell_value() {
@@ -20,6 +52,12 @@ cell_value() {
 # The byte in a file, read without the programs.
 byte_in() {
     od -An -tu1 "$1" | tr -d ' '
+}
+
+# Whether the tool NAME is here, also where Debian puts it in sbin, which is
+# not on a user's PATH (setcap, for one); its path in $tool.
+has_tool() { # NAME
+    tool=$(PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin command -v "$1") || return 1
 }
 
 needs_root() {
@@ -85,13 +123,35 @@ each_refusal_case() {
     done < "$BATS_TEST_DIRNAME/../lib/refusal_cases.txt"
 }
 
+# What a test makes outside its own folder is named from this prefix, which
+# is the test's alone (its run's folder and its number), so that the
+# tear-down can find what it left even while other runs make their own.
+outside_prefix() {
+    echo "setbyte-test.${BATS_RUN_TMPDIR##*/}.$BATS_SUITE_TEST_NUMBER"
+}
+
+# A folder of the test's own in BASE (/tmp or /var/tmp), as $outside;
+# end_test removes it.
+make_outside_folder() { # BASE
+    outside=$(mktemp -d "$1/$(outside_prefix).XXXXXX")
+    made_outside+=("$outside")
+}
+
+# Fails, naming them, when the test left files in /tmp or /var/tmp.
+nothing_left_behind() {
+    local left
+    left=$(compgen -G "/tmp/$(outside_prefix).*"; compgen -G "/var/tmp/$(outside_prefix).*") || true
+    [ -z "$left" ] || { echo "the test left behind: $left"; return 1; }
+}
+
 # Copies the programs, and the bash loadable where there is one, to a
 # folder of the test's own that every user can reach, in BASE (/tmp unless
 # given), and points SETBYTE, GETBYTE and BUILTINS at the copies: the build
 # tree may be in a home folder that only its owner may enter, or hidden by a
-# test's own mounts. end_test removes the folder.
+# test's own mounts.
 copy_programs_for_everyone() { # [BASE]
-    copies=$(mktemp -d "${1:-/tmp}/setbyte-test.XXXXXX")
+    make_outside_folder "${1:-/tmp}"
+    copies=$outside
     chmod 755 "$copies"
     cp "$SETBYTE" "$copies/setbyte"
     cp "$GETBYTE" "$copies/getbyte"
@@ -106,11 +166,7 @@ copy_programs_for_everyone() { # [BASE]
 # folder, whatever its outcome.
 end_test() {
     end_partners
-    [ -z "${copies:-}" ] || rm -rf "$copies"
-}
-
-teardown() {
-    end_test
+    [ -z "${made_outside[*]:-}" ] || rm -rf "${made_outside[@]}"
 }
 
 # Starts a command in the background, as $partner, for at most a minute and

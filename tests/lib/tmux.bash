@@ -5,7 +5,8 @@
 #   screen_row N               row N (from 0) of the screen, with its colours
 #                              as escape codes
 #   cursor                     the cursor's column and row, "X Y"
-#   stop_terminal              ends the pane and its server (in teardown)
+#   stop_terminal              ends the pane and its server (a tear-down
+#                              step of every test that loads this file)
 #
 # TERMINAL_STTY, when set, is given to stty before the commands run: with
 # -onlcr a line feed only moves down, as it does on a terminal that does not
@@ -36,3 +37,4 @@ cursor() {
 stop_terminal() {
     [ ! -S "$(terminal_socket)" ] || timeout 10 tmux -S "$(terminal_socket)" kill-server 2>/dev/null || true
 }
+teardown_steps+=(stop_terminal)

@@ -4,9 +4,10 @@
 
 load ../lib/helpers
 
-# Runs a program with the cell CELL, only the environment given, a stack of
-# 8 KiB and no address randomisation, so that the stack left is the same at
-# every run: 8 KiB less the environment and the arguments.
+# Runs a command with the cell CELL and only the environment given; the
+# tests give it, through setarch and prlimit, no address randomisation and a
+# stack of 8 KiB, so that the stack left is the same at every run: 8 KiB
+# less the environment and the arguments.
 with_small_stack() { # CELL [NAME=VALUE...] PROGRAM ARGUMENTS...
     env -i SETBYTE_CELL="$1" "${@:2}"
 }
@@ -25,7 +26,7 @@ with_small_stack() { # CELL [NAME=VALUE...] PROGRAM ARGUMENTS...
         path=$SETBYTE; [ "$program" = setbyte ] || path=$GETBYTE
         run --separate-stderr with_small_stack "$BATS_TEST_TMPDIR/missing/$long" "${limit[@]}" "$path" 42
         [ "$status" -ne 139 ] || { echo "$program ran out of stack"; return 1; }
-        [[ "$stderr" == "$program: value cell $BATS_TEST_TMPDIR/missing/nnnn"*"...: is in a directory that does not exist" ]] ||
+        [[ "$stderr" == "$program: value cell $BATS_TEST_TMPDIR/missing/nnnn"*'n\x...: is in a directory that does not exist' ]] ||
             { echo "$stderr"; return 1; }
     done
 }
@@ -35,6 +36,7 @@ without_proc() {
     unshare --mount sh -c 'mount -t tmpfs none /proc && exec "$@"' sh "$@"
 }
 
+# bats test_tags=root
 @test "without /proc a cell is used where only its user may rename it, and refused elsewhere" {
     needs_root "to mount in a namespace of its own"
     without_proc true || skip "no private mount namespace here"
@@ -60,6 +62,7 @@ without_proc() {
     [ "$(cell_value)" -eq 43 ]
 }
 
+# bats test_tags=root
 @test "without /proc a first store in a folder that others may write is refused, and makes nothing" {
     needs_root "to mount in a namespace of its own"
     without_proc true || skip "no private mount namespace here"
@@ -73,6 +76,7 @@ without_proc() {
     [ "$status" -eq 0 ]
 }
 
+# bats test_tags=root
 @test "without /proc the default cell in a sticky /dev/shm is made, stored again and read" {
     make_own_shm
     copy_programs_for_everyone

@@ -7,12 +7,22 @@
 
 load ../lib/helpers
 
-setup() {
+# Every case needs root.
+# bats file_tags=root
+
+prepare_cells_folder() {
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     needs_root "for strace to trace the programs"
     dir="$BATS_TEST_TMPDIR/cells"
     mkdir "$dir"
     export SETBYTE_CELL="$dir/cell"
+}
+setup_steps+=(prepare_cells_folder)
+
+# run_traced with the injections made only at calls on the cell.
+run_traced_at_cell() { # INJECTIONS PROGRAM ARGUMENTS...
+    strace_with "$1"
+    run --separate-stderr timeout 20 "${strace_command[@]}" -P "$SETBYTE_CELL" -- "${@:2}"
 }
 
 # The only names in the cells' folder, on one line.
@@ -89,25 +99,31 @@ CASES
     [ "$(cell_value)" -eq 7 ]
 }
 
-@test "where no unnamed file can be made, a first store that fails or is killed leaves at most an empty cell" {
-    # where it fails | its status
-    while IFS='|' read -r injection expected; do
-        run_traced "openat:error=EOPNOTSUPP:when=2 $injection" "$SETBYTE" 42
-        [ "$status" -eq "$expected" ] || { echo "$injection: status $status: $stderr"; return 1; }
-        left=$(names_in_folder)
-        [ -z "$left" ] || [ "$left:$(stat -c %s "$SETBYTE_CELL")" = "cell :0" ] ||
-            { echo "$injection left: $left"; return 1; }
-        run "$GETBYTE"
-        [ "$status" -eq 0 ] || { echo "$injection: read $status"; return 1; }
-        "$SETBYTE" 7 || { echo "$injection: the next store failed"; return 1; }
-        [ "$(stat -c '%a %s %h' "$SETBYTE_CELL")" = "600 1 1" ]
-        [ "$(cell_value)" -eq 7 ]
-        rm "$SETBYTE_CELL"
+@test "where no unnamed file can be made, a first store that fails leaves nothing, and one killed at most an empty cell, whatever the umask" {
+    # where it fails or is killed | its status | what it may leave
+    while IFS='|' read -r injection expected left; do
+        for mask in 0022 0277 0377 0777; do
+            umask "$mask"
+            run_traced "openat:error=EOPNOTSUPP:when=2 $injection" "$SETBYTE" 42
+            umask 0022
+            [ "$status" -eq "$expected" ] || { echo "$injection, umask $mask: status $status: $stderr"; return 1; }
+            # (the status shows that the injection fired)
+            [ -n "$(names_in_folder)" ] || continue
+            [ "$(names_in_folder)$(stat -c '%a %s' "$SETBYTE_CELL")" = "$left" ] ||
+                { echo "$injection, umask $mask left: $(names_in_folder)$(stat -c '%a %s' "$SETBYTE_CELL")"; return 1; }
+            run "$GETBYTE"
+            [ "$status" -eq 0 ] || { echo "$injection, umask $mask: read $status"; return 1; }
+            (umask "$mask"; "$SETBYTE" 7) || { echo "$injection, umask $mask: the next store failed"; return 1; }
+            [ "$(stat -c '%a %s %h' "$SETBYTE_CELL")" = "600 1 1" ]
+            [ "$(cell_value)" -eq 7 ]
+            rm "$SETBYTE_CELL"
+        done
     done <<'CASES'
-pwrite64:error=EFBIG|1
-fchmod:error=EIO|1
-fchmod:signal=SIGKILL|137
-pwrite64:signal=SIGKILL|137
+pwrite64:error=EFBIG|1|
+fchmod:error=EIO|1|
+fstat:error=EIO:when=2|1|
+fchmod:signal=SIGKILL|137|cell 600 0
+pwrite64:signal=SIGKILL|137|cell 600 0
 CASES
 }
 
@@ -153,20 +169,42 @@ CASES
 }
 
 @test "a new cell on a file system that refuses modes keeps the mode it was made with" {
-    # vfat refuses fchmod so, when it is not mounted with "quiet"
-    run_traced fchmod:error=EPERM "$SETBYTE" 42
-    [ "$status" -eq 0 ]
-    [ -z "$stderr" ]
-    [ "$(stat -c '%a %s' "$SETBYTE_CELL")" = "600 1" ]
-    [ "$(cell_value)" -eq 42 ]
+    # vfat refuses fchmod with EPERM, when it is not mounted with "quiet";
+    # a FUSE file system without chmod with ENOSYS or EOPNOTSUPP
+    for error in EPERM ENOSYS EOPNOTSUPP; do
+        run_traced "fchmod:error=$error" "$SETBYTE" 42
+        [ "$status" -eq 0 ] || { echo "$error: status $status: $stderr"; return 1; }
+        [ -z "$stderr" ]
+        [ "$(stat -c '%a %s' "$SETBYTE_CELL")" = "600 1" ]
+        [ "$(cell_value)" -eq 42 ]
+        rm "$SETBYTE_CELL"
+    done
 }
 
-@test "a close that fails after the write says the value may have been stored" {
-    for cell in new existing; do
-        # the folder's close, then the cell's
-        run_traced close:error=EIO:when=2 "$SETBYTE" 42
-        [ "$status" -eq 1 ] || { echo "$cell: status $status"; return 1; }
-        [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: Input/output error, after the value was written: it may have been stored" ] ||
-            { echo "$cell: $stderr"; return 1; }
-    done
+# Whether the last traced run had a close fail as injected, once.
+close_failed_once() {
+    [ "$(grep -c '^[0-9]* *close(.*(INJECTED)$' "$BATS_TEST_TMPDIR/trace")" -eq 1 ]
+}
+
+@test "a close that fails after the write says the value may have been stored; one cut short by a signal succeeds" {
+    # the error of the cell's close | the status of a store | the line
+    while IFS='|' read -r error expected words; do
+        # a new cell: the folder's close, then the cell's
+        run_traced "close:error=$error:when=2" "$SETBYTE" 42
+        [ "$status:$stderr" = "$expected:${words:+setbyte: value cell $SETBYTE_CELL: $words}" ] ||
+            { echo "$error, new: $status $stderr"; return 1; }
+        close_failed_once || { echo "$error, new: not injected"; return 1; }
+        run_traced_at_cell "close:error=$error" "$SETBYTE" 42
+        [ "$status:$stderr" = "$expected:${words:+setbyte: value cell $SETBYTE_CELL: $words}" ] ||
+            { echo "$error, existing: $status $stderr"; return 1; }
+        close_failed_once || { echo "$error, existing: not injected"; return 1; }
+        run_traced_at_cell "close:error=$error" "$GETBYTE"
+        [ "$status:$stderr" = "$([ "$expected" -eq 0 ] && echo 42: ||
+            echo "255:getbyte: value cell $SETBYTE_CELL: ${words%%,*}")" ] || { echo "$error, read: $status $stderr"; return 1; }
+        close_failed_once || { echo "$error, read: not injected"; return 1; }
+        rm "$SETBYTE_CELL"
+    done <<'CASES'
+EIO|1|Input/output error, after the value was written: it may have been stored
+EINTR|0|
+CASES
 }

@@ -95,6 +95,7 @@ load ../lib/helpers
     done
 }
 
+# bats test_tags=root
 @test "without SETBYTE_CELL the cell is setbyte-UID in /dev/shm" {
     make_own_shm
     copy_programs_for_everyone
@@ -109,6 +110,7 @@ load ../lib/helpers
     done
 }
 
+# bats test_tags=root
 @test "where /dev/shm is not a directory the cell is setbyte-UID in /tmp" {
     make_own_shm
     unset SETBYTE_CELL
@@ -123,6 +125,7 @@ load ../lib/helpers
     [ "$(byte_in "$tmp/setbyte-0")" = 78 ]
 }
 
+# bats test_tags=root
 @test "a /dev/shm that the user cannot reach is refused, not left for /tmp" {
     make_own_shm
     unset SETBYTE_CELL
@@ -248,6 +251,22 @@ RUNS
     [ "$status" -eq 1 ]
     [ -z "$output" ]
     [ "$(byte_in "$cell")" = 2 ]
+}
+
+@test "the README's examples run without HOME, as under env -i, in the home of the user's account" {
+    setup_job
+    # The account database's answer for this user, with the test's home.
+    printf '#!/bin/sh\n[ "$1 $2" = "passwd %s" ] && echo "user:x:%s:%s::%s:/bin/sh"\n' \
+        "$(id -u)" "$(id -u)" "$(id -g)" "$HOME" >"$bin/getent"
+    chmod +x "$bin/getent"
+    readme_example .cache/release-decision "$BATS_TEST_TMPDIR/decision.sh"
+    readme_example .cache/nightly/progress "$BATS_TEST_TMPDIR/nightly.sh"
+    run_job "$BATS_TEST_TMPDIR/decision.sh" -i PATH="$PATH" TESTS_FAIL=0
+    [ "$status" -eq 0 ] && [ "$output" = "deploy " ] || { echo "status $status: $output"; cat "$BATS_TEST_TMPDIR/stderr"; return 1; }
+    [ "$(byte_in "$HOME/.cache/release-decision")" = 1 ]
+    run_job "$BATS_TEST_TMPDIR/nightly.sh" -i PATH="$PATH"
+    [ "$status" -eq 0 ] && [ "$output" = "1 2 3 4 5 " ] || { echo "status $status: $output"; cat "$BATS_TEST_TMPDIR/stderr"; return 1; }
+    [ "$(byte_in "$HOME/.cache/nightly/progress")" = 0 ]
 }
 
 @test "the README's decision example acts on the decision that its first step stored" {

@@ -9,14 +9,10 @@ ESC=$'\033'
 REPORT="Error 6 at pgm-ctr: 356"
 GREY_ON_BLACK="${ESC}[37m${ESC}[40m"
 
-setup() {
-    export SETBYTE_CELL="$BATS_TEST_TMPDIR/cell"
+name_output() {
     out="$BATS_TEST_TMPDIR/out"
 }
-
-teardown() {
-    stop_terminal
-}
+setup_steps+=(name_output)
 
 @test "from the middle of a row: the report starts the next row, grey on black, cursor after it" {
     "$SETBYTE" 8

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "describe.h"
 #include "stand_in_platform.h"
 
 using namespace std::string_literals;
@@ -20,36 +19,19 @@ std::string digits_of(const std::string& tail) {
     return std::string(digits.digits, digits.length);
 }
 
-struct TailCase {
-    std::string tail;
-    std::string digits;
-};
+// The tails that every form of the programs is given (tests/lib/
+// tail_cases.txt) run through the scan in setbyte_flow_test.cpp; here are
+// the bytes that no shell word can hold, and the scan's limits.
 
-void PrintTo(const TailCase& scan, std::ostream* out) { *out << describe(scan.tail); }
-
-class DigitScan : public testing::TestWithParam<TailCase> {};
-
-TEST_P(DigitScan, CollectsTheDigitsInOrderUpToTheFirstNul) {
-    EXPECT_EQ(digits_of(GetParam().tail), GetParam().digits);
+TEST(DigitScan, KeepsLeadingZerosAndStopsAtTheFirstNul) {
+    EXPECT_EQ(digits_of("007"), "007");
+    EXPECT_EQ(digits_of("12\0"s "34"), "12");
+    EXPECT_EQ(digits_of("\0"s "5"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, DigitScan,
-                         testing::Values(TailCase{"42", "42"}, TailCase{"4 2", "42"},
-                                         TailCase{"-7", "7"}, TailCase{"+5", "5"},
-                                         TailCase{"3.9", "39"}, TailCase{"1e3", "13"},
-                                         TailCase{"&H10", "10"}, TailCase{"abc", ""},
-                                         TailCase{"", ""}, TailCase{"     ", ""},
-                                         TailCase{"0", "0"}, TailCase{"007", "007"},
-                                         TailCase{"1,000", "1000"}, TailCase{"\t5", "5"},
-                                         TailCase{"12\0"s
-                                                  "34",
-                                                  "12"},
-                                         TailCase{"\0"s
-                                                  "5",
-                                                  ""},
-                                         TailCase{"\xff\x80"
-                                                  "9/:",
-                                                  "9"}));
+TEST(DigitScan, PassesOverBytesAboveAsciiAndThoseNextToTheDigits) {
+    EXPECT_EQ(digits_of("\xff\x80" "9/:"), "9");
+}
 
 TEST(DigitScan, SeesTheLastByteOfAFull127ByteTail) {
     EXPECT_EQ(digits_of(std::string(126, 'x') + "7"), "7");

@@ -16,6 +16,9 @@ setter::Conversion convert(const std::string& text) {
     return setter::convert_decimal(digits);
 }
 
+// The values of the shared table of tails are converted in
+// setbyte_flow_test.cpp; here are those that no store shows: values above
+// 255, and where each overflow is found.
 struct ValueCase {
     std::string digits;
     short value;
@@ -34,8 +37,7 @@ TEST_P(ConvertsExactly, ToTheDecimalValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ConvertsExactly,
-                         testing::Values(ValueCase{"0", 0}, ValueCase{std::string(128, '0'), 0},
-                                         ValueCase{"42", 42}, ValueCase{"007", 7},
+                         testing::Values(ValueCase{std::string(128, '0'), 0},
                                          ValueCase{std::string(20, '0') + "255", 255},
                                          ValueCase{std::string(127, '0') + "7", 7},
                                          ValueCase{"256", 256}, ValueCase{"32767", 32767},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -118,6 +119,53 @@ TEST(Refusal, ShowsNoTwoNamesAlike) {
     }
 }
 
+// The name that a shown name reads as: each \xNN taken for its byte.
+std::string read_back(const std::string& shown) {
+    std::string name;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        if (shown.compare(at, 2, "\\x") == 0 && at + 3 < shown.size() &&
+            std::isxdigit(static_cast<unsigned char>(shown[at + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(shown[at + 3]))) {
+            name += static_cast<char>(std::stoi(shown.substr(at + 2, 2), nullptr, 16));
+            at += 3;
+        } else {
+            name += shown[at];
+        }
+    }
+    return name;
+}
+
+std::string not_regular_line(const std::string& name) {
+    return refusal_line(name, CellStatus::refused(Refusal::not_regular_file));
+}
+
+// Whether the name is cut short: more of it would not change its line.
+bool is_cut(const std::string& name) {
+    return not_regular_line(name + std::string(40, 'n')) == not_regular_line(name);
+}
+
+TEST(Refusal, ShowsNoCutNameAsAnUncutOne) {
+    // Each tricky name of up to three bytes after padding of each length
+    // about the one at which a name is cut short, and more than fits; then
+    // the name that its line shows, read back, which must be cut short too
+    // if it is shown alike.
+    const std::string before = "setbyte: value cell ", after = ": is not a regular file";
+    for (std::size_t padding = platform::max_refusal_length - 300;
+         padding < platform::max_refusal_length - 270; ++padding)
+        for (const std::string& tricky : names_of_tricky_characters()) {
+            if (tricky.size() > 3) break;
+            const std::string cut = std::string(padding, 'n') + tricky + std::string(40, 'n');
+            const std::string line = not_regular_line(cut);
+            ASSERT_EQ(line.substr(0, before.size()), before);
+            ASSERT_EQ(line.substr(line.size() - after.size()), after);
+            const std::string other =
+                read_back(line.substr(before.size(), line.size() - before.size() - after.size()));
+            EXPECT_TRUE(not_regular_line(other) != line || is_cut(other))
+                << describe(cut) << " and " << describe(other) << " are both shown as "
+                << describe(line);
+        }
+}
+
 TEST(Refusal, ReadsNoByteBeyondTheName) {
     // The name ends inside a bidirectional override whose last byte follows.
     const char bytes[] = "cut\xe2\x80\xae";
@@ -131,7 +179,7 @@ TEST(Refusal, CutsAVeryLongNameShortAndKeepsTheReason) {
         refusal_line(std::string(10000, '\n'), CellStatus::refused(Refusal::several_links));
     EXPECT_LE(line.size(), platform::max_refusal_length);
     EXPECT_EQ(line.substr(0, 24), "setbyte: value cell \\x0A");
-    const std::string tail = "...: has more than one link";
+    const std::string tail = "\\x0A\\x...: has more than one link";
     ASSERT_GE(line.size(), tail.size());
     EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
 }

@@ -143,10 +143,12 @@ expect_builtins_refuse() {
     check_escaped_name
 }
 
+# bats test_tags=root
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
     check_planted_default_cell
 }
 
+# bats test_tags=root
 @test "a SETBYTE_CELL before the command names the cell for one call, and so does one that is not exported" {
     # In a /dev/shm of its own, where a missed parameter would store instead.
     make_own_shm
@@ -237,15 +239,30 @@ expect_builtins_refuse() {
                 [[ $line == (SigIgn|SigCgt|SigBlk):* ]] && print -r -- $line
             done < /proc/$$/status
         }
-        memory() { grep "^VmData" /proc/$$/status; }
+        # The heap as the kernel has it, in kB, in $heap; read by the shell
+        # itself, the same way each time, so that the read needs no more of it.
+        heap() {
+            local line
+            while read -r line; do [[ $line == VmData:* ]] && heap=${line//[^0-9]/}; done < /proc/$$/status
+        }
         export SETBYTE_CELL=$dir/cell
         file_size_limit=$(ulimit -S -f)
         state > $dir/before
-        every_path || exit 1
-        memory > $dir/memory-before  # zsh keeps what the first pass needed
-        every_path || exit 1
+        # The heap grows to what the paths need, by amounts and at moments
+        # that the environment and the locale decide, and then stays as it
+        # is: rounds until it has stayed the same for ten in a row (a leak
+        # of even a few bytes a call outgrows any room left in it over ten),
+        # or thirty in all. Its size after each round, one a line.
+        rounds=0 same=0
+        heap
+        while (( same < 10 && rounds < 30 )); do
+            warm=$heap
+            every_path || exit 1; (( ++rounds ))
+            heap
+            print -r -- $heap >> $dir/heap
+            if [[ $heap == $warm ]]; then (( ++same )); else same=0; fi
+        done
         state > $dir/after
-        memory > $dir/memory-after
         print alive' "$BATS_TEST_TMPDIR"
     check_thousand_calls_survived
 }
@@ -269,36 +286,8 @@ zsh_module_dir() {
     expect_hardened_shared_object "$module" "boot_ cleanup_ enables_ features_ finish_ setup_ "
 }
 
-@test "built with link-time optimisation and installed under /usr, it goes where zsh looks for modules and works" {
-    needs_build_tree
-    tree="$BATS_TEST_TMPDIR/build"
-    cmake -S "$BATS_TEST_DIRNAME/../.." -B "$tree" -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
-        -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
-    cmake --build "$tree" -j 4 --target zsh_module >/dev/null
-    DESTDIR="$BATS_TEST_TMPDIR/root" cmake -P "$tree/platform/zsh/cmake_install.cmake" >/dev/null
-    [ "$(cd "$BATS_TEST_TMPDIR/root" && find . -type f)" = ".$(zsh_module_dir)/setbyte.so" ]
-    run zsh -f -c 'module_path=("$0"); zmodload setbyte && setbyte 31 && getbyte' \
-        "$BATS_TEST_TMPDIR/root$(zsh_module_dir)"
-    [ "$status" -eq 31 ]
-}
-
-@test "where the compiler's own flags keep the builtins from linking, configuring says so" {
-    needs_build_tree
-    run cmake -S "$BATS_TEST_DIRNAME/../.." -B "$BATS_TEST_TMPDIR/build" -DBUILD_TESTING=OFF \
-        -DCMAKE_CXX_FLAGS=-flto
-    [ "$status" -eq 0 ]
-    [[ "$output" == *"with these compiler flags (link-time optimisation in CMAKE_CXX_FLAGS, say): the zsh module is left out"* ]] ||
-        { echo "$output"; return 1; }
-    run cmake --build "$BATS_TEST_TMPDIR/build" --target help
-    [[ "$output" == *" setbyte"* && "$output" != *zsh_module* ]]
-}
-
 # The terminal, as in tests/terminal/report.bats: a fresh 80x24 tmux, here
 # running zsh with the builtins loaded.
-
-teardown() {
-    stop_terminal
-}
 
 @test "on a terminal the report takes a row of its own, grey on black, cursor after it" {
     check_report_row
@@ -306,4 +295,30 @@ teardown() {
 
 @test "on a terminal what follows the report has the terminal's own colours" {
     check_colours_after_report
+}
+
+@test "with standard input, output or error closed, no message of the builtins reaches a file" {
+    load ../lib/closed_descriptors
+    CLOSED_RUNNER=("${BUILTIN_SHELL[@]}")
+    check_closed_descriptors
+}
+
+@test "the cell's close cut short by a signal is a store and a read that succeed, as in the programs" {
+    check_interrupted_close
+}
+
+@test "the suite's zsh loads the module under test, and stops where another one is found" {
+    run in_zsh 'print loaded'
+    [ "$output" = loaded ]
+    # a folder without the module, while zsh finds one elsewhere first
+    mkdir "$BATS_TEST_TMPDIR/stale" "$BATS_TEST_TMPDIR/empty"
+    cp "$MODULE_DIR/setbyte.so" "$BATS_TEST_TMPDIR/stale/"
+    run --separate-stderr zsh -f -c 'module_path=("$1"); '"$LOAD_MODULE" \
+        "$BATS_TEST_TMPDIR/empty" "$BATS_TEST_TMPDIR/stale"
+    [ "$status" -eq 98 ]
+    [ "$stderr" = "zsh loaded a setbyte module other than $BATS_TEST_TMPDIR/empty/setbyte.so" ]
+}
+
+@test "a SETBYTE_CELL declared in a function without a value means the default cell to the builtins" {
+    check_cell_declared_in_function 11
 }

@@ -19,7 +19,8 @@
 // fault (where and why, for the three ends so named), exit, cell (the bytes
 // at 0000:0472 and 0473h; 0473h starts as 5Ah), output (what function 09h
 // wrote), row and attributes for each screen row that changed, cursor, and
-// instructions (each INT and each repeated string instruction counted once).
+// instructions (each INT and each repeated string instruction counted once),
+// and calls-with-interrupts-off (the INTs made while IF was clear).
 // Bytes outside 20h-7Eh, and the backslash, are written as \xHH.
 #include <x86emu.h>
 
@@ -117,6 +118,7 @@ struct Pc {
     unsigned interrupt_stack = 0;
     unsigned dos_major = 0, dos_minor = 0;
     unsigned long steps = 0, step_limit = 0;
+    unsigned calls_with_interrupts_off = 0;
     unsigned instruction_segment = 0, instruction_offset = 0;
     Correction correction = Correction::none;
     End end = End::none;
@@ -475,6 +477,9 @@ int interrupt(x86emu_t* emu, u8 number, unsigned type) {
     // An INT pushes FLAGS, CS and IP, 6 bytes below SS:SP, before DOS or
     // the BIOS runs.
     if (!stack_room_below(emu, pc, 6, "INT")) return 1;
+    // DOS and the BIOS are called with interrupts on: a program that leaves
+    // them off stops the clock and the keyboard for the rest of its run.
+    if (!(emu->x86.R_FLG & interrupt_flag)) ++pc.calls_with_interrupts_off;
     switch (number) {
     case 0x10: video_bios(emu, pc); break;
     case 0x20: end_program(emu, pc, End::int_20, 0); break;
@@ -598,6 +603,7 @@ void print_report(const Pc& pc, const std::array<unsigned char, screen_bytes>& s
     }
     std::printf("cursor %u %u\n", cursor_row(pc), cursor_column(pc));
     std::printf("instructions %lu\n", pc.steps);
+    std::printf("calls-with-interrupts-off %u\n", pc.calls_with_interrupts_off);
 }
 
 // Options.
