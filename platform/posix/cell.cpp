@@ -114,7 +114,7 @@ private:
     uid_t user_;
     const char* path_;
     bool in_tmp_ = false;
-    char default_path_[sizeof "/dev/shm/setbyte-" + 3 * sizeof(uid_t)];
+    char default_path_[sizeof "/dev/shm/setbyte-" - 1 + platform::posix::decimal_size];
 };
 
 // A descriptor that is closed when it goes out of scope, or handed over to
@@ -150,15 +150,13 @@ private:
 // holds, which opening follows even when the file's name has changed.
 class DescriptorPath {
 public:
-    // Unsigned, so that its digits fit path_ whatever the int: one sign
-    // extended to unsigned long would need 20.
     explicit DescriptorPath(int descriptor) {
-        platform::posix::put_decimal(stpcpy(path_, "/proc/self/fd/"), static_cast<unsigned>(descriptor));
+        platform::posix::put_decimal(stpcpy(path_, "/proc/self/fd/"), static_cast<unsigned long>(descriptor));
     }
     const char* get() const { return path_; }
 
 private:
-    char path_[sizeof "/proc/self/fd/" + 3 * sizeof(int)];
+    char path_[sizeof "/proc/self/fd/" - 1 + platform::posix::decimal_size];
 };
 
 // Whether only this user and root may change which file a name in the
