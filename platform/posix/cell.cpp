@@ -103,7 +103,7 @@ private:
     uid_t user_;
     const char* path_;
     bool in_tmp_ = false;
-    char default_path_[sizeof "/dev/shm/setbyte-" + 3 * sizeof(uid_t)];
+    char default_path_[sizeof "/dev/shm/setbyte-" - 1 + platform::posix::decimal_size];
 };
 
 // A descriptor closed when it goes out of scope, or released to be closed
@@ -141,13 +141,12 @@ private:
 class DescriptorPath {
 public:
     explicit DescriptorPath(int descriptor) {
-        platform::posix::put_decimal(stpcpy(path_, "/proc/self/fd/"),
-                                     static_cast<unsigned>(descriptor));
+        platform::posix::put_decimal(stpcpy(path_, "/proc/self/fd/"), static_cast<unsigned long>(descriptor));
     }
     const char* get() const { return path_; }
 
 private:
-    char path_[sizeof "/proc/self/fd/" + 3 * sizeof(int)];
+    char path_[sizeof "/proc/self/fd/" - 1 + platform::posix::decimal_size];
 };
 
 // Whether only this user and root may rename or remove the user's files in
