@@ -18,6 +18,7 @@ setup_steps+=(prepare_cells_folder)
 
 # The only names in the cells' folder, on one line.
 names_in_folder() {
+    # shellcheck disable=SC2012 # the names are shown in a message, not parsed
     ls -A "$dir" | tr '\n' ' '
 }
 
