@@ -72,6 +72,7 @@ needs_mount_namespace() {
 }
 
 # The command that runs the command after it as OTHER_UID, with no groups.
+# shellcheck disable=SC2034 # used by the suites that load this file
 AS_OTHER_USER=(setpriv --reuid="$OTHER_UID" --regid="$OTHER_UID" --clear-groups)
 
 # Runs a command in a private mount namespace in which /dev/shm is the

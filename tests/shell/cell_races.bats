@@ -28,6 +28,7 @@ run_traced_at_cell() { # INJECTIONS PROGRAM ARGUMENTS...
 
 # The only names in the cells' folder, on one line.
 names_in_folder() {
+    # shellcheck disable=SC2012 # the names are shown in a message, not parsed
     ls -A "$dir" | tr '\n' ' '
 }
 

@@ -51,6 +51,7 @@ on_fuse_without_proc() {
 
 # The only names in the cells' folder, on one line.
 names_in_folder() {
+    # shellcheck disable=SC2012 # the names are shown in a message, not parsed
     ls -A "$backing" | tr '\n' ' '
 }
 

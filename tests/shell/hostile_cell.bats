@@ -61,6 +61,7 @@ victim_untouched() {
 @test "control characters, line separators and a backslash before an x in the name are shown escaped" {
     # a missing folder in printf's %b notation | as the refusal line shows it
     while IFS='|' read -r folder shown; do
+        # shellcheck disable=SC2155 # printf of a literal folder name cannot fail
         export SETBYTE_CELL="$BATS_TEST_TMPDIR/$(printf '%b' "$folder")/cell"
         expect_refused "is in a directory that does not exist" "$BATS_TEST_TMPDIR/$shown/cell" ||
             return 1
