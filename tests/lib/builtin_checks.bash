@@ -74,7 +74,6 @@ expect_hardened_shared_object() {
     headers=$(readelf -lW "$object")
     [[ "$headers" == *GNU_RELRO* ]] || { echo "no GNU_RELRO"; return 1; }
     grep -q 'GNU_STACK.* RW ' <<<"$headers" || { echo "stack not RW"; return 1; }
-    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$BUILD_DIR/CMakeCache.txt" || return 0
     nm -D "$object" | grep -q __stack_chk_fail || { echo "no stack protector"; return 1; }
 }
 
@@ -171,20 +170,23 @@ check_write_failures_survived() {
 }
 
 # Checks what the script of a shell's "1,000 calls" test left: the shell
-# alive, its descriptors, signals and memory as before the second round,
-# and every report and refusal written, each on a line of its own.
+# alive, its descriptors and signals as before the first round, its heap
+# settled (the same over the last ten rounds), and every report and refusal
+# of every round written, each on a line of its own.
 check_thousand_calls_survived() {
-    local dir=$BATS_TEST_TMPDIR
+    local dir=$BATS_TEST_TMPDIR calls
     [ "$status" -eq 0 ] || { echo "$status: $output $stderr"; return 1; }
     [ "$output" = alive ] || { echo "$output"; return 1; }
     diff "$dir/before" "$dir/after" || return 1
-    grep -q "^VmData" "$dir/memory-before" || return 1
-    diff "$dir/memory-before" "$dir/memory-after" || return 1
-    [ "$(sort "$dir/reports" | uniq -c)" = "   2000 Error 6 at pgm-ctr: 356" ] ||
+    [ "$(tail -n 10 "$dir/heap" | grep -cx '[0-9][0-9]*')" -eq 10 ] &&
+        [ "$(tail -n 10 "$dir/heap" | uniq | wc -l)" -eq 1 ] ||
+        { echo "the heap after each round (kB):" $(cat "$dir/heap"); return 1; }
+    calls=$(($(wc -l < "$dir/heap") * 1000))
+    [ "$(sort "$dir/reports" | uniq -c | sed 's/ *//')" = "$calls Error 6 at pgm-ctr: 356" ] ||
         { sort "$dir/reports" | uniq -c; return 1; }
     [ "$(sort "$dir/refusals" | uniq -c | sed 's/ *//')" = \
-        "$(printf '%s\n' "2000 getbyte: value cell $dir/link: is a symbolic link" \
-            "2000 setbyte: value cell $dir/link: is a symbolic link")" ] ||
+        "$(printf '%s\n' "$calls getbyte: value cell $dir/link: is a symbolic link" \
+            "$calls setbyte: value cell $dir/link: is a symbolic link")" ] ||
         { sort "$dir/refusals" | uniq -c; return 1; }
 }
 

@@ -4,8 +4,15 @@ bats_require_minimum_version 1.5.0
 SETBYTE=${SETBYTE:-$BATS_TEST_DIRNAME/../../build/setbyte}
 GETBYTE=${GETBYTE:-$BATS_TEST_DIRNAME/../../build/getbyte}
 
-# A user of no account on the machine, for the tests that need another one.
-OTHER_UID=4242
+# A user of no account on the machine, for the tests that need another one:
+# the first uid from 4242 up that is neither the caller's nor in the user
+# database.
+other_uid() {
+    local uid=4242
+    while [ "$uid" -eq "$(id -u)" ] || getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
+    echo "$uid"
+}
+OTHER_UID=$(other_uid)
 
 # Every suite's set-up and tear-down, written once here. A suite or a
 # helper extends them, never replaces them: it adds a function of its own to
@@ -45,6 +52,12 @@ cell_value() {
 # The byte in a file, read without the programs.
 byte_in() {
     od -An -tu1 "$1" | tr -d ' '
+}
+
+# Whether the tool NAME is here, also where Debian puts it in sbin, which is
+# not on a user's PATH (setcap, for one); its path in $tool.
+has_tool() { # NAME
+    tool=$(PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin command -v "$1") || return 1
 }
 
 needs_root() {

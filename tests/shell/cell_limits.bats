@@ -36,6 +36,7 @@ without_proc() {
     unshare --mount sh -c 'mount -t tmpfs none /proc && exec "$@"' sh "$@"
 }
 
+# bats test_tags=root
 @test "without /proc a cell is used where only its user may rename it, and refused elsewhere" {
     needs_root "to mount in a namespace of its own"
     without_proc true || skip "no private mount namespace here"
@@ -61,6 +62,7 @@ without_proc() {
     [ "$(cell_value)" -eq 43 ]
 }
 
+# bats test_tags=root
 @test "without /proc a first store in a folder that others may write is refused, and makes nothing" {
     needs_root "to mount in a namespace of its own"
     without_proc true || skip "no private mount namespace here"
@@ -74,6 +76,7 @@ without_proc() {
     [ "$status" -eq 0 ]
 }
 
+# bats test_tags=root
 @test "without /proc the default cell in a sticky /dev/shm is made, stored again and read" {
     make_own_shm
     copy_programs_for_everyone

@@ -7,6 +7,9 @@
 
 load ../lib/helpers
 
+# Every case needs root.
+# bats file_tags=root
+
 prepare_cells_folder() {
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     needs_root "for strace to trace the programs"

@@ -6,6 +6,9 @@
 
 load ../lib/helpers
 
+# Every case needs root.
+# bats file_tags=root
+
 mount_fuse() {
     needs_root "to mount in a namespace of its own"
     command -v bindfs >/dev/null || skip "needs bindfs (Debian: bindfs and fuse3)"

@@ -72,6 +72,7 @@ line\xe2\x80\xa8para\xe2\x80\xa9|line\xE2\x80\xA8para\xE2\x80\xA9
 CASES
 }
 
+# bats test_tags=root
 @test "a cell that the user may not write, or not read, is refused by the program that needs to" {
     make_own_shm   # a directory that the other user can reach
     copy_programs_for_everyone
@@ -91,6 +92,7 @@ CASES
     [ "$(byte_in "$SHM/cell")" = 65 ]
 }
 
+# bats test_tags=root
 @test "a default cell planted by another user is refused for its real reason, with a way out" {
     make_own_shm
     copy_programs_for_everyone
@@ -111,6 +113,7 @@ CASES
     victim_untouched
 }
 
+# bats test_tags=root
 @test "a cell on a read-only file system is refused by setbyte and still read by getbyte" {
     [ "$(id -u)" -eq 0 ] || skip "needs root to mount"
     mount_point="$BATS_TEST_TMPDIR/fs"
@@ -136,6 +139,7 @@ CASES
     expect_refused "is in a directory that does not exist"
 }
 
+# bats test_tags=root
 @test "a message queue is a kernel file: none is made, and an existing one is refused" {
     needs_root "to mount mqueue in a namespace of its own"
     queues="$BATS_TEST_TMPDIR/mqueue"

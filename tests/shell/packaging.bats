@@ -115,7 +115,6 @@ MAN_PAGES=("$BUILD_DIR/release/man/setbyte.1" "$BUILD_DIR/release/man/getbyte.1"
 }
 @test "the programs are built hardened: stack protector in our code, RELRO, no executable stack, the chosen C library" {
     cache=$BUILD_DIR/CMakeCache.txt
-    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$cache" || skip "not a release build"
     libc=$(sed -n 's/^SETBYTE_LIBC:STRING=//p' "$cache")
     static=$(sed -n 's/^SETBYTE_STATIC:BOOL=//p' "$cache")
     for program in "$SETBYTE" "$GETBYTE"; do

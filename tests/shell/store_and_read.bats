@@ -95,6 +95,7 @@ load ../lib/helpers
     done
 }
 
+# bats test_tags=root
 @test "without SETBYTE_CELL the cell is setbyte-UID in /dev/shm" {
     make_own_shm
     copy_programs_for_everyone
@@ -109,6 +110,7 @@ load ../lib/helpers
     done
 }
 
+# bats test_tags=root
 @test "where /dev/shm is not a directory the cell is setbyte-UID in /tmp" {
     make_own_shm
     unset SETBYTE_CELL
@@ -123,6 +125,7 @@ load ../lib/helpers
     [ "$(byte_in "$tmp/setbyte-0")" = 78 ]
 }
 
+# bats test_tags=root
 @test "a /dev/shm that the user cannot reach is refused, not left for /tmp" {
     make_own_shm
     unset SETBYTE_CELL
