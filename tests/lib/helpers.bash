@@ -327,6 +327,7 @@ wait_until_held() {
             held=$(sed -n 's/^\([0-9]*\) *--- stopped by SIGSTOP ---$/\1/p' "$BATS_TEST_TMPDIR/trace")
             [ -z "$held" ] || return 0
         fi
+        kill -0 "$traced" 2>/dev/null || break
         sleep 0.05
     done
     echo "the program was never held; its trace ends:"

@@ -49,8 +49,8 @@ names_in_folder() {
         mkfifo -m 666 "$dir/fifo"
         chown "$OTHER_UID" "$dir/fifo"
         start_partner sh -c "$waiting" "$dir/fifo" "$BATS_TEST_TMPDIR/got"
-        start_traced fstatfs:delay_enter=1000000 "$program" 42
-        wait_for_system_call fstatfs
+        start_traced fstatfs:signal=SIGSTOP:when=1 "$program" 42
+        wait_until_held
         rm "$SETBYTE_CELL"
         mv "$dir/fifo" "$SETBYTE_CELL"
         end_traced
@@ -263,18 +263,17 @@ CASES
     export SETBYTE_CELL=$one/cell
     # In a mount namespace of the run's own, two new tmpfs, whose first
     # files have one inode number.
-    strace_with fstatfs:delay_enter=1000000
+    strace_with fstatfs:signal=SIGSTOP:when=1
     strace_command=(unshare --mount --propagation private sh -c '
         one=$1 two=$2; shift 2
         mount -t tmpfs -o mode=755 none "$one" && mount -t tmpfs none "$two" || exit 97
         printf A > "$one/cell" && printf B > "$two/other" && chmod 600 "$one/cell" "$two/other"
         [ "$(stat -c %i "$one/cell")" = "$(stat -c %i "$two/other")" ] || exit 98
         exec "$@"' sh "$one" "$two" "${strace_command[@]}")
-    # held after the look, asking for the folder's file system
+    # held after the look, once it has asked for the folder's file system
     start_strace_command "$SETBYTE" 42
-    wait_for_system_call fstatfs || { end_traced; [ "$status" -lt 97 ] || skip "no two tmpfs with one inode number here"; return 1; }
-    # (timeout, then the namespace's strace, then the program)
-    nsenter -t "$(pgrep -P "$(pgrep -P "$traced")")" -m mount --bind "$two/other" "$one/cell"
+    wait_until_held || { end_traced; [ "$status" -lt 97 ] || skip "no two tmpfs with one inode number here"; return 1; }
+    nsenter -t "$held" -m mount --bind "$two/other" "$one/cell"
     end_traced
     [ "$status" -eq 1 ]
     [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: was replaced by another file as it was opened" ]
