@@ -273,7 +273,7 @@ CASES
     # held after the look, once it has asked for the folder's file system
     start_strace_command "$SETBYTE" 42
     wait_until_held || { end_traced; [ "$status" -lt 97 ] || skip "no two tmpfs with one inode number here"; return 1; }
-    nsenter -t "$held" -m mount --bind "$two/other" "$one/cell"
+    nsenter -t "$held" -m -r mount --bind "$two/other" "$one/cell"  # its root too: a chroot's
     end_traced
     [ "$status" -eq 1 ]
     [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: was replaced by another file as it was opened" ]
