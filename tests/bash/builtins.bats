@@ -276,6 +276,7 @@ expect_builtins_refuse() {
     check_interrupted_close
 }
 
+# bats test_tags=root
 @test "a SETBYTE_CELL declared in a function without a value means the default cell to the builtins" {
     check_cell_declared_in_function 9
 }

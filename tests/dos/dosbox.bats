@@ -74,6 +74,7 @@ CONF
     mkdir -p "$BATS_TEST_TMPDIR/home"
     HOME="$BATS_TEST_TMPDIR/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         timeout -s KILL 120 dosbox -conf "$BATS_TEST_TMPDIR/dosbox.conf" </dev/null >/dev/null 2>&1 || true
+    # shellcheck disable=SC2015 # the block runs when either check fails, as meant
     [ -f "$drive/OUT.TXT" ] && [ "$(tail -n 1 "$drive/OUT.TXT" | tr -d '\r ')" = END ] || {
         echo "the batch did not finish"; return 1; }
 }
@@ -98,6 +99,7 @@ read_dump() {
 row_text() {
     local text="" column
     for column in $(seq 0 79); do
+        # shellcheck disable=SC2059 # the format is the octal escape of the byte
         text+=$(printf "\\$(printf '%03o' "${screen[($1 * 80 + column) * 2]}")")
     done
     printf '%s' "$text" | sed 's/ *$//'

@@ -42,7 +42,7 @@ without_proc() {
     without_proc true || skip "no private mount namespace here"
     mkdir -m 700 "$BATS_TEST_TMPDIR/own"
     export SETBYTE_CELL="$BATS_TEST_TMPDIR/own/cell"
-    # a new cell, made through a temporary name, then the existing one
+    # a new cell, made under its name, then the existing one
     run without_proc "$SETBYTE" 42
     [ "$status" -eq 0 ]
     run without_proc "$GETBYTE"
