@@ -243,7 +243,12 @@ system_call_numbers() { # NAMES
 # the program that it will run, so that an fstat's count is made right.
 strace_with() { # INJECTIONS [PROGRAM ARGUMENTS...]
     local injection here when others
-    [ -n "${SYSTEM_CALLS:-}" ] || skip "needs the build's list of system calls (a build tree)"
+    # A run on an installed package has no build's list: one from cpp.
+    if [ -z "${SYSTEM_CALLS:-}" ]; then
+        SYSTEM_CALLS=$BATS_FILE_TMPDIR/system-calls.txt
+        [ -s "$SYSTEM_CALLS" ] || "$BATS_TEST_DIRNAME/../lib/system-calls" > "$SYSTEM_CALLS" ||
+            skip "needs cpp and the kernel's headers to know the system calls (Debian: cpp, linux-libc-dev)"
+    fi
     strace_command=(strace -f -qq -o "$BATS_TEST_TMPDIR/trace")
     injections=()
     for injection in $1; do
