@@ -319,19 +319,29 @@ end_traced() {
 # strace holds on entry (delay_enter) is for as long as it holds it. One
 # that strace also makes fail (error=) is "failing": the kernel never sees it.
 wait_for_system_call() { # NAME
-    local numbers=-1 tracer program
+    local numbers=-1 tracer program programs left number
     if [ "$1" != failing ]; then
         numbers=$(system_call_numbers "$(call_names "$(system_call_here "$1")")")
         [ -n "$numbers" ] || { echo "no system call $1 here"; return 1; }
     fi
-    for _ in $(seq 200); do
-        for tracer in $(pgrep -P "$traced"); do
-            for program in $(pgrep -P "$tracer"); do
-                grep -qxF -e "$(cut -d ' ' -f 1 "/proc/$program/syscall" 2>/dev/null)" <<<"$numbers" &&
-                    return 0
+    # The programs are found again only when none of those found is left;
+    # each look is a read, no process started, so that a loaded machine
+    # still looks within the hold.
+    programs=()
+    for _ in $(seq 1000); do
+        if [ ${#programs[@]} -eq 0 ]; then
+            for tracer in $(pgrep -P "$traced"); do
+                mapfile -t -O "${#programs[@]}" programs < <(pgrep -P "$tracer")
             done
+        fi
+        left=()
+        for program in "${programs[@]}"; do
+            read -r number _ < "/proc/$program/syscall" 2>/dev/null || continue
+            left+=("$program")
+            if [[ $'\n'$numbers$'\n' == *$'\n'$number$'\n'* ]]; then return 0; fi
         done
-        sleep 0.05
+        programs=("${left[@]}")
+        sleep 0.01
     done
     echo "the program never reached $1"
     return 1
