@@ -336,7 +336,7 @@ wait_for_system_call() { # NAME
         fi
         left=()
         for program in "${programs[@]}"; do
-            read -r number _ < "/proc/$program/syscall" 2>/dev/null || continue
+            read -r number _ 2>/dev/null < "/proc/$program/syscall" || continue
             left+=("$program")
             if [[ $'\n'$numbers$'\n' == *$'\n'$number$'\n'* ]]; then return 0; fi
         done
