@@ -72,6 +72,7 @@ needs_mount_namespace() {
 }
 
 # The command that runs the command after it as OTHER_UID, with no groups.
+# shellcheck disable=SC2034 # used by the suites that load this file
 AS_OTHER_USER=(setpriv --reuid="$OTHER_UID" --regid="$OTHER_UID" --clear-groups)
 
 # Runs a command in a private mount namespace in which /dev/shm is the
@@ -243,12 +244,7 @@ system_call_numbers() { # NAMES
 # the program that it will run, so that an fstat's count is made right.
 strace_with() { # INJECTIONS [PROGRAM ARGUMENTS...]
     local injection here when others
-    # A run on an installed package has no build's list: one from cpp.
-    if [ -z "${SYSTEM_CALLS:-}" ]; then
-        SYSTEM_CALLS=$BATS_FILE_TMPDIR/system-calls.txt
-        [ -s "$SYSTEM_CALLS" ] || "$BATS_TEST_DIRNAME/../lib/system-calls" > "$SYSTEM_CALLS" ||
-            skip "needs cpp and the kernel's headers to know the system calls (Debian: cpp, linux-libc-dev)"
-    fi
+    [ -n "${SYSTEM_CALLS:-}" ] || skip "needs the list of system calls (tests/lib/system-calls) in SYSTEM_CALLS"
     strace_command=(strace -f -qq -o "$BATS_TEST_TMPDIR/trace")
     injections=()
     for injection in $1; do

@@ -6,7 +6,7 @@
 # The packages are those in PACKAGE_DIR (the folder of their .changes, as
 # `cmake --build build --target debian_package` leaves it in
 # build/release/debian); without it, this suite builds them so, in BUILD_DIR.
-# BUILD_DIR is the build tree of the same source either way.
+# BUILD_DIR is a built tree of the same source either way.
 
 load ../lib/helpers
 
@@ -56,9 +56,11 @@ package_files() { # NAME
 
 @test "the source package is 3.0 (quilt) on top of the release's source tarball" {
     grep -qx 'Format: 3.0 (quilt)' "$PACKAGE_DIR/setbyte_$DEBIAN_VERSION.dsc"
-    cmp "$PACKAGE_DIR/setbyte_$SETBYTE_VERSION.orig.tar.gz" "$BUILD_DIR/setbyte-$SETBYTE_VERSION.tar.gz"
-    # The tarball holds the tracked files under setbyte-VERSION/, and nothing else.
-    tar -tzf "$BUILD_DIR/setbyte-$SETBYTE_VERSION.tar.gz" | grep -v '/$' | sort >"$BATS_TEST_TMPDIR/packed"
+    # The release's tarball, which the build leaves two folders up.
+    tarball=$PACKAGE_DIR/../../setbyte-$SETBYTE_VERSION.tar.gz
+    cmp "$PACKAGE_DIR/setbyte_$SETBYTE_VERSION.orig.tar.gz" "$tarball"
+    # It holds the tracked files under setbyte-VERSION/, and nothing else.
+    tar -tzf "$tarball" | grep -v '/$' | sort >"$BATS_TEST_TMPDIR/packed"
     git -C "$SOURCE_DIR" ls-files | sed "s|^|setbyte-$SETBYTE_VERSION/|" | sort >"$BATS_TEST_TMPDIR/tracked"
     diff "$BATS_TEST_TMPDIR/tracked" "$BATS_TEST_TMPDIR/packed"
 }

@@ -28,12 +28,35 @@ MAN_PAGES=("$BUILD_DIR/release/man/setbyte.1" "$BUILD_DIR/release/man/getbyte.1"
     diff "$BATS_TEST_TMPDIR/items" "$BATS_TEST_TMPDIR/bullets"
     # Made again from CHANGELOG.md, by whoever signed it, it is the same.
     signer=$(dpkg-parsechangelog -l "$changelog" -S Maintainer)
+    # shellcheck disable=SC2001 # a back-reference, which an expansion has not
     DEBFULLNAME=${signer% <*} DEBEMAIL=$(sed 's/.*<\(.*\)>$/\1/' <<<"$signer") \
         cmake -DCHANGELOG="$SOURCE_DIR/CHANGELOG.md" -DPACKAGE=setbyte \
         -DOUTPUT="$BATS_TEST_TMPDIR/made" -P "$SOURCE_DIR/cmake/debian-changelog.cmake"
     diff "$changelog" "$BATS_TEST_TMPDIR/made" || {
         echo "debian/changelog is out of date: cmake -DCHANGELOG=CHANGELOG.md -DPACKAGE=setbyte" \
              "-DOUTPUT=debian/changelog -P cmake/debian-changelog.cmake"; return 1; }
+}
+
+@test "the release's files are dated as dpkg-buildpackage dates the package's: by debian/changelog's newest entry" {
+    script="$BATS_TEST_TMPDIR/date.cmake"
+    printf 'include("%s/cmake/source-date.cmake")\nsource_date_epoch("%s" epoch)\nmessage("${epoch}")\n' \
+        "$SOURCE_DIR" "$SOURCE_DIR" >"$script"
+    expected=$(dpkg-parsechangelog -l "$SOURCE_DIR/debian/changelog" -S Timestamp)
+    [ -n "$expected" ]
+    run env -u SOURCE_DATE_EPOCH cmake -P "$script"
+    [ "$status" -eq 0 ] && [ "$output" = "$expected" ] || { echo "$output, not $expected"; return 1; }
+    # Other offsets and dates, each as date(1) reads it.
+    for time in "Thu, 01 Jan 1970 00:00:00 +0000" "Tue, 29 Feb 2000 12:34:56 +0200" "Mon, 1 Mar 2100 23:59:59 -0130"; do
+        printf 'include("%s/cmake/source-date.cmake")\nchangelog_time_epoch("%s" epoch)\nmessage("${epoch}")\n' \
+            "$SOURCE_DIR" "$time" >"$script"
+        run cmake -P "$script"
+        [ "$output" = "$(date -d "$time" +%s)" ] || { echo "$time: $output"; return 1; }
+    done
+    # SOURCE_DATE_EPOCH, where it is set, is the date.
+    printf 'include("%s/cmake/source-date.cmake")\nsource_date_epoch("%s" epoch)\nmessage("${epoch}")\n' \
+        "$SOURCE_DIR" "$SOURCE_DIR" >"$script"
+    run env SOURCE_DATE_EPOCH=12345 cmake -P "$script"
+    [ "$output" = 12345 ]
 }
 
 @test "cmake --install puts stripped programs and man pages for its prefix in place, and no lintian override" {
