@@ -315,7 +315,7 @@ end_traced() {
 # strace holds on entry (delay_enter) is for as long as it holds it. One
 # that strace also makes fail (error=) is "failing": the kernel never sees it.
 wait_for_system_call() { # NAME
-    local numbers=-1 tracer program programs left number
+    local numbers=-1 tracer name program programs left number
     if [ "$1" != failing ]; then
         numbers=$(system_call_numbers "$(call_names "$(system_call_here "$1")")")
         [ -n "$numbers" ] || { echo "no system call $1 here"; return 1; }
@@ -327,6 +327,8 @@ wait_for_system_call() { # NAME
     for _ in $(seq 1000); do
         if [ ${#programs[@]} -eq 0 ]; then
             for tracer in $(pgrep -P "$traced"); do
+                # (not yet strace, a shell that sets up may have children of its own)
+                if ! read -r name 2>/dev/null < "/proc/$tracer/comm" || [ "$name" != strace ]; then continue; fi
                 mapfile -t -O "${#programs[@]}" programs < <(pgrep -P "$tracer")
             done
         fi

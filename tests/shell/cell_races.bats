@@ -274,7 +274,7 @@ CASES
     start_strace_command "$SETBYTE" 42
     wait_for_system_call fstatfs || { end_traced; [ "$status" -lt 97 ] || skip "no two tmpfs with one inode number here"; return 1; }
     # (timeout, then the namespace's strace, then the program)
-    nsenter -t "$(pgrep -P "$(pgrep -P "$traced")")" -m mount --bind "$two/other" "$one/cell"
+    nsenter -t "$(pgrep -P "$(pgrep -P "$traced")")" -m -r mount --bind "$two/other" "$one/cell"
     end_traced
     [ "$status" -eq 1 ]
     [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: was replaced by another file as it was opened" ]
