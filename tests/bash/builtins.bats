@@ -5,14 +5,13 @@
 load helpers
 load ../lib/tmux
 
-@test "both builtins load from one object, and help describes each in bash's style" {
+@test "both builtins load from one object, and help gives each one's usage text whole, in bash's style" {
     [ "$(type -t setbyte) $(type -t getbyte)" = "builtin builtin" ]
-    run help setbyte
-    [ "${lines[0]}" = "setbyte: setbyte [text ...]" ]
-    [ "${lines[1]}" = "    Store a number from 0 to 255 in the value cell." ]
-    run help getbyte
-    [ "${lines[0]}" = "getbyte: getbyte" ]
-    [ "${lines[1]}" = "    Return the byte in the value cell as the exit status." ]
+    for program in setbyte getbyte; do
+        # "NAME: SYNOPSIS", then the description indented by four blanks
+        expected=$(sed "1s/^/$program: /; 2,\$s/^/    /" "$BATS_TEST_DIRNAME/../../man/$program.usage")
+        [ "$(help "$program")" = "$expected" ] || { diff <(help "$program") - <<<"$expected"; return 1; }
+    done
 }
 
 @test "the words are read as one run of digits, as the program reads its arguments" {
@@ -277,6 +276,7 @@ expect_builtins_refuse() {
     check_interrupted_close
 }
 
+# bats test_tags=root
 @test "a SETBYTE_CELL declared in a function without a value means the default cell to the builtins" {
     check_cell_declared_in_function 9
 }

@@ -13,6 +13,7 @@ setup_steps+=(load_builtins)
 # The byte in the cell as the getbyte builtin returns it, in $value.
 builtin_value() {
     value=0
+    # shellcheck disable=SC2034 # read by the caller, whose local it is
     getbyte || value=$?
 }
 

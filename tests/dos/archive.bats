@@ -24,6 +24,7 @@ setup_file() {
     cmp "$unpacked/BIN/SETBYTE.COM" "$DOS_BUILD/setbyte.com"
     cmp "$unpacked/BIN/GETBYTE.COM" "$DOS_BUILD/getbyte.com"
     for source in setter/setbyte.asm reader/getbyte.asm platform/dos/services.inc; do
+        # shellcheck disable=SC2018,SC2019 # DOS names are ASCII
         name=$(basename "$source" | tr a-z A-Z)
         cmp <(tr -d '\r' <"$unpacked/SOURCE/SETBYTE/$name") "$SOURCE_DIR/$source"
     done
@@ -86,6 +87,7 @@ setup_file() {
     entry=$(tr -d '\r' <"$BATS_FILE_TMPDIR/unpacked/APPINFO/SETBYTE.LSM")
     # The fields start their lines; no line goes on with the field before,
     # which a reader that takes a field's first line would cut.
+    # shellcheck disable=SC2001 # each line of the entry cut, which an expansion would not do
     fields=$(sed 's/:.*//' <<<"$entry")
     [ "$fields" = "$(printf '%s\n' Begin3 Title Version Entered-date Description Summary Keywords Author \
         Maintained-by Primary-site Platforms Copying-policy End)" ] || { echo "$entry"; return 1; }

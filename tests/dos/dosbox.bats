@@ -11,13 +11,15 @@ load helpers
 DOS_TOOLS=${DOS_TOOLS:-$BATS_TEST_DIRNAME/../../build/dos-tools}
 REPORT="Error 6 at pgm-ctr: 356"
 
-setup() {
+# Drive C: the programs, the test tools and RECORD.BAT.
+make_drive() {
     drive="$BATS_TEST_TMPDIR/c"
     mkdir -p "$drive"
     cp "$DOS_BUILD/setbyte.com" "$DOS_BUILD/getbyte.com" "$DOS_TOOLS/screen.com" \
         "$DOS_TOOLS/launch.com" "$drive"
     write_record_batch
 }
+setup_steps+=(make_drive)
 
 # Lines on standard input, as a DOS text file.
 dos_text() {
@@ -72,6 +74,7 @@ CONF
     mkdir -p "$BATS_TEST_TMPDIR/home"
     HOME="$BATS_TEST_TMPDIR/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
         timeout -s KILL 120 dosbox -conf "$BATS_TEST_TMPDIR/dosbox.conf" </dev/null >/dev/null 2>&1 || true
+    # shellcheck disable=SC2015 # the block runs when either check fails, as meant
     [ -f "$drive/OUT.TXT" ] && [ "$(tail -n 1 "$drive/OUT.TXT" | tr -d '\r ')" = END ] || {
         echo "the batch did not finish"; return 1; }
 }
@@ -96,6 +99,7 @@ read_dump() {
 row_text() {
     local text="" column
     for column in $(seq 0 79); do
+        # shellcheck disable=SC2059 # the format is the octal escape of the byte
         text+=$(printf "\\$(printf '%03o' "${screen[($1 * 80 + column) * 2]}")")
     done
     printf '%s' "$text" | sed 's/ *$//'

@@ -409,6 +409,7 @@ end_after() {
         IFS='|' read -r instructions end options <<<"$case"
         end_after write "$instructions"
         context="$instructions $options"
+        # shellcheck disable=SC2086 # the options are words of their own
         pc "$BATS_TEST_TMPDIR/write.com" --paragraphs 32 $options
         expect end "$end"
     done

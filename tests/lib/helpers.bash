@@ -72,6 +72,7 @@ needs_mount_namespace() {
 }
 
 # The command that runs the command after it as OTHER_UID, with no groups.
+# shellcheck disable=SC2034 # used by the suites that load this file
 AS_OTHER_USER=(setpriv --reuid="$OTHER_UID" --regid="$OTHER_UID" --clear-groups)
 
 # Runs a command in a private mount namespace in which /dev/shm is the
@@ -195,23 +196,31 @@ still_waiting() {
 # call's name) as strace must be told it here: fstatfs may be fstatfs64 and
 # unlink unlinkat, whichever the C library calls; and where file status
 # comes with 64-bit times through statx (32-bit systems, which have
-# fstatat64), fstat is statx, and its count takes in the look at the name,
-# a statx too, before the second.
+# fstatat64), fstat is statx, whose count strace_with makes the program's.
 system_call_here() { # INJECTION
-    local call=${1%%:*} options=${1#"${1%%:*}"} when
+    local call=${1%%:*} options=${1#"${1%%:*}"}
     case $call in
         fstatfs) call='/^fstatfs(64)?$' ;;
         unlink) call='/^unlink(at)?$' ;;
-        fstat)
-            if [ -n "$(system_call_numbers '^fstatat64$')" ]; then
-                call=statx
-                if [[ $options =~ :when=([0-9]+) ]]; then
-                    when=${BASH_REMATCH[1]}
-                    options=${options/:when=$when/:when=$((when + 1))}
-                fi
-            fi ;;
+        fstat) if [ -n "$(system_call_numbers '^fstatat64$')" ]; then call=statx; fi ;;
     esac
     echo "$call$options"
+}
+
+# Where fstat is statx, the Nth fstat of a program is the statx whose count
+# this gives: among the program's statx calls, the Nth on a descriptor
+# (AT_EMPTY_PATH), the others being looks at a name. Counted in a run of
+# the program, with the other injections OTHERS, on a new cell of a folder
+# of the same kind as the test's.
+statx_count_of_fstat() { # N OTHERS PROGRAM ARGUMENTS...
+    local scratch=$BATS_TEST_TMPDIR/statx-count injection options=()
+    for injection in $2; do options+=(-e "inject=$(system_call_here "$injection")"); done
+    mkdir "$scratch"
+    SETBYTE_CELL=$scratch/cell strace -f -qq -o "$scratch.trace" "${options[@]}" -- "${@:3}" \
+        </dev/null >/dev/null 2>&1 || true
+    awk -v n="$1" '$2 ~ /^statx\(/ { count++; if (/AT_EMPTY_PATH/ && ++fstats == n) { print count; exit } }' \
+        "$scratch.trace"
+    rm -rf "$scratch" "$scratch.trace"
 }
 
 # The names that the call of an injection (as strace is told it) matches,
@@ -231,12 +240,22 @@ system_call_numbers() { # NAMES
 }
 
 # strace's options for the injections INJECTIONS (its inject= expressions,
-# separated by blanks), its trace going to $BATS_TEST_TMPDIR/trace.
-strace_with() { # INJECTIONS
+# separated by blanks), its trace going to $BATS_TEST_TMPDIR/trace; with
+# the program that it will run, so that an fstat's count is made right.
+strace_with() { # INJECTIONS [PROGRAM ARGUMENTS...]
+    local injection here when others
     [ -n "${SYSTEM_CALLS:-}" ] || skip "needs the build's list of system calls (a build tree)"
     strace_command=(strace -f -qq -o "$BATS_TEST_TMPDIR/trace")
     injections=()
-    for injection in $1; do injections+=("$(system_call_here "$injection")"); done
+    for injection in $1; do
+        here=$(system_call_here "$injection")
+        if [[ $injection == fstat:* && $here == statx:* && $here =~ :when=([0-9]+) && $# -gt 1 ]]; then
+            when=${BASH_REMATCH[1]}
+            others=$(tr ' ' '\n' <<<"$1" | grep -v '^fstat:' | tr '\n' ' ')
+            here=${here/:when=$when/:when=$(statx_count_of_fstat "$when" "$others" "${@:2}")}
+        fi
+        injections+=("$here")
+    done
     for injection in "${injections[@]}"; do strace_command+=(-e "inject=$injection"); done
 }
 
@@ -265,7 +284,7 @@ injections_fired() {
 # $traced, its standard error in $BATS_TEST_TMPDIR/traced.err; end_traced
 # waits for it.
 start_traced() { # INJECTIONS PROGRAM ARGUMENTS...
-    strace_with "$1"
+    strace_with "$@"
     start_strace_command "${@:2}"
 }
 
@@ -280,7 +299,7 @@ start_strace_command() { # PROGRAM ARGUMENTS...
 # Runs a program under strace with INJECTIONS, giving $status and $stderr;
 # fails where an injection never fired.
 run_traced() { # INJECTIONS PROGRAM ARGUMENTS...
-    strace_with "$1"
+    strace_with "$@"
     run --separate-stderr timeout 20 "${strace_command[@]}" -- "${@:2}"
     injections_fired
 }

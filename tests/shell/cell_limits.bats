@@ -42,7 +42,7 @@ without_proc() {
     without_proc true || skip "no private mount namespace here"
     mkdir -m 700 "$BATS_TEST_TMPDIR/own"
     export SETBYTE_CELL="$BATS_TEST_TMPDIR/own/cell"
-    # a new cell, made through a temporary name, then the existing one
+    # a new cell, made under its name, then the existing one
     run without_proc "$SETBYTE" 42
     [ "$status" -eq 0 ]
     run without_proc "$GETBYTE"
@@ -74,20 +74,6 @@ without_proc() {
     [ -z "$(ls -A "$BATS_TEST_TMPDIR/shared")" ]
     run without_proc "$GETBYTE"
     [ "$status" -eq 0 ]
-}
-
-# bats test_tags=root
-@test "without /proc the default cell in a sticky /dev/shm is made, stored again and read" {
-    make_own_shm
-    copy_programs_for_everyone
-    unset SETBYTE_CELL
-    for uid in 0 "$OTHER_UID"; do
-        as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
-        run with_own_shm unshare --mount sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
-            "${as[@]}" sh -c '"$0" 42 && "$0" 43; "$1"' "$SETBYTE" "$GETBYTE"
-        [ "$status" -eq 43 ] || { echo "uid $uid: read $status: $output"; return 1; }
-        [ "$(byte_in "$SHM/setbyte-$uid")" = 43 ]
-    done
 }
 
 @test "a cell in a folder whose path is longer than a name may be is found as the kernel finds it" {

@@ -23,15 +23,47 @@ setup_steps+=(prepare_cells_folder)
 run_traced_at_cell() { # INJECTIONS PROGRAM ARGUMENTS...
     strace_with "$1"
     run --separate-stderr timeout 20 "${strace_command[@]}" -P "$SETBYTE_CELL" -- "${@:2}"
+    injections_fired
 }
 
 # The only names in the cells' folder, on one line.
 names_in_folder() {
+    # shellcheck disable=SC2012 # the names are shown in a message, not parsed
     ls -A "$dir" | tr '\n' ' '
 }
 
 @test "a FIFO put under the name between the look and the open is never opened" {
     expect_swapped_fifo_unopened '"$SETBYTE" 42' '"$GETBYTE"'
+}
+
+@test "in a sticky folder of root's, another user's FIFO put under the name once the cell is gone may be opened, never used" {
+    # /dev/shm's kind of folder, where the name is opened, not the file
+    # looked at: a FIFO with a partner waiting at it, put there by another
+    # user after the user's own cell was removed, is opened (the partner is
+    # woken) and refused as replaced, with nothing written to it or read.
+    chmod 1777 "$dir"
+    # the program | its status | the partner waiting at the FIFO
+    while IFS='|' read -r program expected waiting; do
+        printf A > "$SETBYTE_CELL"
+        chmod 600 "$SETBYTE_CELL"
+        mkfifo -m 666 "$dir/fifo"
+        chown "$OTHER_UID" "$dir/fifo"
+        start_partner sh -c "$waiting" "$dir/fifo" "$BATS_TEST_TMPDIR/got"
+        start_traced fstatfs:delay_enter=1000000 "$program" 42
+        wait_for_system_call fstatfs
+        rm "$SETBYTE_CELL"
+        mv "$dir/fifo" "$SETBYTE_CELL"
+        end_traced
+        [ "$status" -eq "$expected" ] || { echo "$program: status $status"; return 1; }
+        [ "$stderr" = "${program##*/}: value cell $SETBYTE_CELL: was replaced by another file as it was opened" ] ||
+            { echo "$program: $stderr"; return 1; }
+        wait "$partner" 2>/dev/null || true
+        [ ! -s "$BATS_TEST_TMPDIR/got" ] || { echo "$program wrote $(cat "$BATS_TEST_TMPDIR/got")"; return 1; }
+        rm -f "$SETBYTE_CELL" "$BATS_TEST_TMPDIR/got"
+    done <<CASES
+$SETBYTE|1|cat "\$0" > "\$1"
+$GETBYTE|255|echo x > "\$0"
+CASES
 }
 
 @test "a cell that changes between the look and the open is refused, and nothing is written" {
@@ -127,6 +159,21 @@ pwrite64:signal=SIGKILL|137|cell 600 0
 CASES
 }
 
+@test "an unnamed file refused as unknown here makes the cell under its name; refused otherwise, the store fails" {
+    # O_TMPFILE's error | the store's status | its line | what the folder holds then
+    while IFS='|' read -r error expected words left; do
+        run_traced "openat:error=$error:when=2" "$SETBYTE" 42
+        [ "$status:$stderr" = "$expected:${words:+setbyte: value cell $SETBYTE_CELL: $words}" ] ||
+            { echo "$error: $status $stderr"; return 1; }
+        [ "$(names_in_folder)" = "$left" ] || { echo "$error left: $(names_in_folder)"; return 1; }
+        rm -f "$SETBYTE_CELL"
+    done <<'CASES'
+EOPNOTSUPP|0||cell 
+EISDIR|0||cell 
+EACCES|1|Permission denied|
+CASES
+}
+
 @test "a first store that finds the cell made meanwhile stores into that cell, not over it" {
     # how the new cell is made | what holds it before it is named, and where
     while IFS='|' read -r way injections held; do
@@ -207,4 +254,28 @@ close_failed_once() {
 EIO|1|Input/output error, after the value was written: it may have been stored
 EINTR|0|
 CASES
+}
+
+@test "a file mounted over the name between the look and the open is refused, though its inode number is the cell's" {
+    needs_mount_namespace
+    one="$BATS_TEST_TMPDIR/one" two="$BATS_TEST_TMPDIR/two"
+    mkdir "$one" "$two"
+    export SETBYTE_CELL=$one/cell
+    # In a mount namespace of the run's own, two new tmpfs, whose first
+    # files have one inode number.
+    strace_with fstatfs:delay_enter=1000000
+    strace_command=(unshare --mount --propagation private sh -c '
+        one=$1 two=$2; shift 2
+        mount -t tmpfs -o mode=755 none "$one" && mount -t tmpfs none "$two" || exit 97
+        printf A > "$one/cell" && printf B > "$two/other" && chmod 600 "$one/cell" "$two/other"
+        [ "$(stat -c %i "$one/cell")" = "$(stat -c %i "$two/other")" ] || exit 98
+        exec "$@"' sh "$one" "$two" "${strace_command[@]}")
+    # held after the look, asking for the folder's file system
+    start_strace_command "$SETBYTE" 42
+    wait_for_system_call fstatfs || { end_traced; [ "$status" -lt 97 ] || skip "no two tmpfs with one inode number here"; return 1; }
+    # (timeout, then the namespace's strace, then the program)
+    nsenter -t "$(pgrep -P "$(pgrep -P "$traced")")" -m mount --bind "$two/other" "$one/cell"
+    end_traced
+    [ "$status" -eq 1 ]
+    [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: was replaced by another file as it was opened" ]
 }

@@ -51,14 +51,16 @@ on_fuse_without_proc() {
 
 # The only names in the cells' folder, on one line.
 names_in_folder() {
+    # shellcheck disable=SC2012 # the names are shown in a message, not parsed
     ls -A "$backing" | tr '\n' ' '
 }
 
 # Runs a program under strace with INJECTIONS on the FUSE file system,
-# giving $status and $stderr.
+# giving $status and $stderr; fails where an injection never fired.
 run_traced_on_fuse() { # INJECTIONS PROGRAM ARGUMENTS...
     strace_with "$1"
     run --separate-stderr timeout 20 nsenter -t "$fuse" -m -r -w"$PWD" "${strace_command[@]}" -- "${@:2}"
+    injections_fired
 }
 
 @test "first stores racing on FUSE leave a cell that each of them and every later run takes" {
@@ -76,7 +78,7 @@ run_traced_on_fuse() { # INJECTIONS PROGRAM ARGUMENTS...
     # where it is killed: each call that makes a new cell here
     for injection in openat:when=3 umask:when=2 fchmod fstat:when=2 pwrite64; do
         for mask in 0022 0277; do
-            (umask "$mask"; run_traced_on_fuse "$injection:signal=SIGKILL" "$SETBYTE" 42
+            (umask "$mask"; run_traced_on_fuse "$injection:signal=SIGKILL" "$SETBYTE" 42 &&
                 [ "$status" -eq 137 ]) || { echo "$injection: not killed there"; return 1; }
             case $(names_in_folder) in '' | 'cell ') ;; *)
                 echo "$injection left: $(names_in_folder)"; return 1 ;;
@@ -114,7 +116,6 @@ CASES
     for error in ENOSYS EOPNOTSUPP; do
         run_traced_on_fuse "fchmod:error=$error" "$SETBYTE" 42
         [ "$status" -eq 0 ] || { echo "$error: status $status: $stderr"; return 1; }
-        grep -q "^[0-9]* *fchmod(.*(INJECTED)$" "$BATS_TEST_TMPDIR/trace" || { echo "$error: never fired"; return 1; }
         [ "$(byte_in "$backing/cell")" = 42 ] || { echo "$error: $(byte_in "$backing/cell")"; return 1; }
         rm "$backing/cell"
     done

@@ -61,6 +61,7 @@ victim_untouched() {
 @test "control characters, line separators and a backslash before an x in the name are shown escaped" {
     # a missing folder in printf's %b notation | as the refusal line shows it
     while IFS='|' read -r folder shown; do
+        # shellcheck disable=SC2155 # printf of a literal folder name cannot fail
         export SETBYTE_CELL="$BATS_TEST_TMPDIR/$(printf '%b' "$folder")/cell"
         expect_refused "is in a directory that does not exist" "$BATS_TEST_TMPDIR/$shown/cell" ||
             return 1
@@ -163,4 +164,25 @@ CASES
     load ../lib/closed_descriptors
     CLOSED_RUNNER=(env PATH="$(dirname "$SETBYTE"):$PATH" sh -c)
     check_closed_descriptors
+}
+
+# bats test_tags=root
+@test "a kernel file mounted over the cell's name in an ordinary folder is refused, and left as it was" {
+    needs_mount_namespace
+    # Each run in a UTS and mount namespace of its own, whose host name is
+    # a file of /proc bind-mounted over the cell, of size 0 as a new cell is.
+    in_mounts() {
+        unshare --uts --mount --propagation private sh -c 'hostname before && touch "$0" &&
+            mount --bind /proc/sys/kernel/hostname "$0" && "$@"; echo "host $(hostname)"' \
+            "$SETBYTE_CELL" "$@"
+    }
+    in_mounts true >/dev/null 2>&1 || skip "no private UTS and mount namespace here"
+    for program in setbyte getbyte; do
+        path=$SETBYTE; [ "$program" = setbyte ] || path=$GETBYTE
+        run --separate-stderr in_mounts "$path" 42
+        [ "$output" = "host before" ] || { echo "$program: $output"; return 1; }
+        [ "$stderr" = "$program: value cell $SETBYTE_CELL: is on a kernel file system" ] ||
+            { echo "$program: $stderr"; return 1; }
+    done
+    [ ! -s "$SETBYTE_CELL" ]
 }

@@ -28,6 +28,7 @@ MAN_PAGES=("$BUILD_DIR/release/man/setbyte.1" "$BUILD_DIR/release/man/getbyte.1"
     diff "$BATS_TEST_TMPDIR/items" "$BATS_TEST_TMPDIR/bullets"
     # Made again from CHANGELOG.md, by whoever signed it, it is the same.
     signer=$(dpkg-parsechangelog -l "$changelog" -S Maintainer)
+    # shellcheck disable=SC2001 # a back-reference, which an expansion has not
     DEBFULLNAME=${signer% <*} DEBEMAIL=$(sed 's/.*<\(.*\)>$/\1/' <<<"$signer") \
         cmake -DCHANGELOG="$SOURCE_DIR/CHANGELOG.md" -DPACKAGE=setbyte \
         -DOUTPUT="$BATS_TEST_TMPDIR/made" -P "$SOURCE_DIR/cmake/debian-changelog.cmake"

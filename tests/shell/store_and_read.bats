@@ -96,49 +96,52 @@ load ../lib/helpers
 }
 
 # bats test_tags=root
-@test "without SETBYTE_CELL the cell is setbyte-UID in /dev/shm" {
+@test "without SETBYTE_CELL the cell is setbyte-UID in /dev/shm, for each user, with /proc and without" {
     make_own_shm
     copy_programs_for_everyone
     unset SETBYTE_CELL
-    for uid in 0 "$OTHER_UID"; do
-        as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
-        with_own_shm "${as[@]}" "$SETBYTE" 77
-        [ "$(byte_in "$SHM/setbyte-$uid")" = 77 ] || { echo "uid $uid: no cell"; return 1; }
-        [ "$(stat -c '%u %a' "$SHM/setbyte-$uid")" = "$uid 600" ]
-        run with_own_shm "${as[@]}" "$GETBYTE"
-        [ "$status" -eq 77 ] || { echo "uid $uid: read $status"; return 1; }
+    # /proc as it is, or an empty file system in its place
+    for proc in 'exec "$@"' 'mount -t tmpfs none /proc && exec "$@"'; do
+        for uid in 0 "$OTHER_UID"; do
+            rm -f "$SHM/setbyte-$uid"
+            as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+            # made, stored again, read
+            run with_own_shm unshare --mount sh -c "$proc" sh \
+                "${as[@]}" sh -c '"$0" 42 && "$0" 77; "$1"' "$SETBYTE" "$GETBYTE"
+            context="uid $uid, /proc by '$proc'"
+            [ "$status" -eq 77 ] || { echo "$context: read $status: $output"; return 1; }
+            [ "$(byte_in "$SHM/setbyte-$uid")" = 77 ] || { echo "$context: no cell"; return 1; }
+            [ "$(stat -c '%u %a' "$SHM/setbyte-$uid")" = "$uid 600" ] || {
+                echo "$context: $(stat -c '%u %a' "$SHM/setbyte-$uid")"; return 1; }
+        done
     done
 }
 
 # bats test_tags=root
-@test "where /dev/shm is not a directory the cell is setbyte-UID in /tmp" {
+@test "the cell is setbyte-UID in /tmp only where /dev/shm is not a directory, never where it cannot be reached" {
     make_own_shm
     unset SETBYTE_CELL
     tmp="$BATS_TEST_TMPDIR/tmp"
-    mkdir -m 1777 "$tmp"
     copy_programs_for_everyone /var/tmp   # not under the /tmp mounted over
-    # a /dev of its own whose shm is a plain file, and the test's own /tmp
-    run timeout 10 unshare --mount --propagation private sh -c '
-        mount -t tmpfs tmpfs /dev && : > /dev/shm && mount --bind "$0" /tmp &&
-            "$1" 78 && "$2"; echo "getbyte $?"' "$tmp" "$SETBYTE" "$GETBYTE"
-    [ "$output" = "getbyte 78" ] || { echo "$output"; return 1; }
-    [ "$(byte_in "$tmp/setbyte-0")" = 78 ]
-}
-
-# bats test_tags=root
-@test "a /dev/shm that the user cannot reach is refused, not left for /tmp" {
-    make_own_shm
-    unset SETBYTE_CELL
-    tmp="$BATS_TEST_TMPDIR/tmp"
-    mkdir -m 1777 "$tmp"
-    copy_programs_for_everyone /var/tmp   # not under the /tmp mounted over
-    # a /dev of its own that only root may search, and the test's own /tmp
-    run --separate-stderr timeout 10 unshare --mount --propagation private sh -c '
-        mount -t tmpfs -o mode=700 tmpfs /dev && mkdir -m 1777 /dev/shm && mount --bind "$0" /tmp &&
-            exec "$@"' "$tmp" "${AS_OTHER_USER[@]}" "$SETBYTE" 78
-    [ "$status" -eq 1 ]
-    [ "$stderr" = "setbyte: value cell /dev/shm/setbyte-$OTHER_UID: Permission denied (set SETBYTE_CELL to name a cell of your own)" ]
-    [ -z "$(ls -A "$tmp")" ]
+    refused="value cell /dev/shm/setbyte-$OTHER_UID: Permission denied (set SETBYTE_CELL to name a cell of your own)"
+    # the test's own /dev | its user | what the store and the read say, lines
+    # joined by ";" | what the test's own /tmp holds afterwards
+    cases=(
+        ": > /dev/shm|0|setbyte 0;getbyte 78|setbyte-0 78"
+        "chmod 700 /dev && mkdir -m 1777 /dev/shm|$OTHER_UID|setbyte: $refused;setbyte 1;getbyte: $refused;getbyte 255|"
+    )
+    for case in "${cases[@]}"; do
+        IFS='|' read -r dev uid expected left <<<"$case"
+        rm -rf "$tmp"
+        mkdir -m 1777 "$tmp"
+        run timeout 10 unshare --mount --propagation private sh -c '
+            mount -t tmpfs tmpfs /dev && eval "$0" && mount --bind "$1" /tmp && shift &&
+                exec "$@"' "$dev" "$tmp" setpriv --reuid="$uid" --regid="$uid" --clear-groups \
+            sh -c '"$0" 78 2>&1; echo "setbyte $?"; "$1" 2>&1; echo "getbyte $?"' "$SETBYTE" "$GETBYTE"
+        [ "$(tr '\n' ';' <<<"$output")" = "$expected;" ] || { echo "$dev: $output"; return 1; }
+        held=$(cd "$tmp" && for file in $(ls -A); do echo "$file $(byte_in "$file")"; done)
+        [ "$held" = "$left" ] || { echo "$dev: /tmp holds '$held'"; return 1; }
+    done
 }
 
 @test "a failed write ends each program with its own status, never through a signal" {

@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "2J",
                                "csi\\xC2\\x9B2J"},
                     EscapeCase{"caf\xc3\xa9 \xc2\xa0", "caf\xc3\xa9 \xc2\xa0"},
+                    // The other C1 controls in UTF-8: both ends, and NEL.
+                    EscapeCase{"\xc2\x80 \xc2\x85 \xc2\x9f",
+                               "\\xC2\\x80 \\xC2\\x85 \\xC2\\x9F"},
                     EscapeCase{"end\xc2", "end\xc2"},
                     // Single C1 bytes, which an 8-bit terminal acts on; the
                     // same bytes inside a UTF-8 character stay.
@@ -163,6 +166,28 @@ TEST(Refusal, ShowsNoCutNameAsAnUncutOne) {
             EXPECT_TRUE(not_regular_line(other) != line || is_cut(other))
                 << describe(cut) << " and " << describe(other) << " are both shown as "
                 << describe(line);
+        }
+}
+
+TEST(Refusal, CutsANameBetweenCharactersOnly) {
+    // a character | as it is shown
+    const std::pair<std::string, std::string> characters[] = {
+        {"\xc3\xa9", "\xc3\xa9"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"\xe2\x80\xa8", "\\xE2\\x80\\xA8"}};
+    const std::string before = "setbyte: value cell ", after = "\\x...: is not a regular file";
+    for (const auto& [character, shown] : characters)
+        for (std::size_t padding = platform::max_refusal_length - 300;
+             padding < platform::max_refusal_length - 270; ++padding) {
+            std::string name(padding, 'n');
+            for (int i = 0; i < 20; ++i) name += character;
+            const std::string line = not_regular_line(name);
+            if (line.size() < before.size() + padding + after.size()) break;  // padding cut
+            ASSERT_EQ(line.substr(line.size() - after.size()), after) << describe(name);
+            const std::size_t kept = line.size() - before.size() - padding - after.size();
+            std::string expected;
+            while (expected.size() < kept) expected += shown;
+            EXPECT_EQ(line.substr(before.size() + padding, kept), expected) << describe(name);
         }
 }
 

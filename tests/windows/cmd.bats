@@ -23,6 +23,7 @@ teardown_file() {
 
 setup() {
     cp "$WINDOWS_BUILD/setbyte.exe" "$WINDOWS_BUILD/getbyte.exe" "$BATS_TEST_TMPDIR"
+    # shellcheck disable=SC2164 # bats fails the set-up on a cd that fails
     cd "$BATS_TEST_TMPDIR"
     rm -f out.txt
 }
@@ -78,6 +79,7 @@ recorded() {
 
 # The Windows path of the working folder, as cmd's %CD% gives it.
 windows_cwd() {
+    # shellcheck disable=SC1003 # tr reads the two backslashes as one
     pwd -P | tr / '\\' | sed 's/^/Z:/'
 }
 
@@ -225,6 +227,7 @@ BATCH
     export SETBYTE_CELL
     # A pipe whose reader has gone, so that every write to it fails.
     mkfifo pipe
+    # shellcheck disable=SC2094 # the FIFO is opened for both on purpose, so that neither open blocks
     exec 4<>pipe 5>pipe 4<&-
     # program | its exit code
     cases=('setbyte.exe 5|1' 'getbyte.exe|255' 'setbyte.exe 99999|0')
@@ -232,8 +235,10 @@ BATCH
         for error_output in 'pipe' 'closed'; do
             status=0
             if [ "$error_output" = pipe ]; then
+                # shellcheck disable=SC2086 # the case is the program and its words
                 wine ${case%|*} 3>&- </dev/null >/dev/null 2>&5 || status=$?
             else
+                # shellcheck disable=SC2086 # the case is the program and its words
                 wine ${case%|*} 3>&- </dev/null >/dev/null 2>&- || status=$?
             fi
             [ "$status" = "${case#*|}" ] || { echo "${case%|*}, $error_output: $status"; return 1; }
@@ -364,7 +369,7 @@ CASES
     printf '@echo off\r\necho first row\r\nsetbyte 99999 > out.txt\r\n' > report.bat
     TERM=xterm tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
         "wine cmd /c report.bat; touch done; exec sleep 60" 3>&-
-    for _ in $(seq 600); do [ -e done ] && break; sleep 0.1; done
+    for _ in $(seq 600); do [ -e ./done ] && break; sleep 0.1; done
     screen=$(tmux -S "$socket" capture-pane -p)
     cursor=$(tmux -S "$socket" display -p '#{cursor_x} #{cursor_y}')
     tmux -S "$socket" kill-server

@@ -319,6 +319,7 @@ zsh_module_dir() {
     [ "$stderr" = "zsh loaded a setbyte module other than $BATS_TEST_TMPDIR/empty/setbyte.so" ]
 }
 
+# bats test_tags=root
 @test "a SETBYTE_CELL declared in a function without a value means the default cell to the builtins" {
     check_cell_declared_in_function 11
 }
