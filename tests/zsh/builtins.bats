@@ -185,13 +185,17 @@ expect_builtins_refuse() {
     run --separate-stderr in_zsh '
         coproc :; wait $!
         setbyte 99999 2>&p; print "broken pipe $?"
-        exec 5> >(cat >&2)  # started before the limit, which it would inherit
+        # A reader started before the limit, which it would inherit, as a
+        # job: zsh cannot wait for a process substitution, whose line might
+        # come after the test has read standard error.
+        mkfifo $1/errors; cat $1/errors >&2 & reader=$!
+        exec 5>$1/errors
         file_size_limit=$(ulimit -S -f)
         ulimit -S -f 0
         SETBYTE_CELL=$1/new setbyte 5 2>&5; result=$?
         ulimit -S -f $file_size_limit
         print "size limit $result"
-        exec 5>&-; wait
+        exec 5>&-; wait $reader
         # standard error a file that has reached a limit the cell is within
         head -c 2048 /dev/zero > $1/full
         ulimit -S -f 1
