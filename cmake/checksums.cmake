@@ -1,11 +1,18 @@
-# Writes DIR/SHA256SUMS for the FILES in DIR, in sha256sum's format, so
-# that `sha256sum -c SHA256SUMS` checks them.
+# Writes DIR/SHA256SUMS for the FILES in DIR, and for those that the files
+# LISTS in DIR name, one a line, in sha256sum's format and in the order of
+# their names, so that `sha256sum -c SHA256SUMS` checks them.
 #
-#   cmake -DDIR=build -DFILES="a.deb;b.zip" -P checksums.cmake
+#   cmake -DDIR=build -DFILES="a.tar.gz;b.zip" -DLISTS=debs.txt -P checksums.cmake
 
 cmake_minimum_required(VERSION 3.20)
+set(files ${FILES})
+foreach(list IN LISTS LISTS)
+  file(STRINGS "${DIR}/${list}" listed)
+  list(APPEND files ${listed})
+endforeach()
+list(SORT files)
 set(sums "")
-foreach(file IN LISTS FILES)
+foreach(file IN LISTS files)
   file(SHA256 "${DIR}/${file}" sum)
   string(APPEND sums "${sum}  ${file}\n")
 endforeach()

@@ -6,7 +6,8 @@
 #
 # CHANGELOG.md has one entry per release, newest first: a heading
 # "## VERSION (YYYY-MM-DD)" and a list of "- " items, whose further lines are
-# indented. Everything before the first entry is left out.
+# indented. Everything before the first entry is left out. Each release is
+# packaged once, on top of its source tarball: Debian revision 1.
 
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/text-lines.cmake)
@@ -45,7 +46,7 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^## ([^ ]+) \\(([^)]+)\\)$")
     set(version "${CMAKE_MATCH_1}")
     rfc2822_date("${CMAKE_MATCH_2}" date)
-    string(APPEND debian "${trailer}${PACKAGE} (${version}) unstable; urgency=medium\n\n")
+    string(APPEND debian "${trailer}${PACKAGE} (${version}-1) unstable; urgency=medium\n\n")
     set(trailer "\n -- ${SETBYTE_MAINTAINER}  ${date}\n\n")
     set(in_entry TRUE)
   elseif(NOT in_entry OR line STREQUAL "")

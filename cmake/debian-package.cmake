@@ -1,14 +1,17 @@
-# Builds the Debian source and binary packages with dpkg-buildpackage from
-# a copy of the checkout's files: those that git tracks and those it would
-# track (not ignored), as they are in the working tree. WORK_DIR then holds
-# the source package, the binary package and their .changes; the binary
-# package is copied to OUTPUT_DIR.
+# Builds the Debian source and binary packages with dpkg-buildpackage, as
+# 3.0 (quilt) on top of the release's source tarball: the tarball is made
+# in OUTPUT_DIR (cmake/source-tarball.cmake), taken as the package's
+# .orig.tar.gz and unpacked in WORK_DIR, and built there. WORK_DIR then
+# holds the source package, the binary packages and their .changes; the
+# binary packages are copied to OUTPUT_DIR, their names listed in
+# OUTPUT_DIR/debian-packages.txt.
 #
-#   cmake -DSOURCE_DIR=. -DWORK_DIR=build/release/debian -DPACKAGE=NAME.deb
+#   cmake -DSOURCE_DIR=. -DVERSION=1.0.0 -DWORK_DIR=build/release/debian
 #         -DOUTPUT_DIR=build -DDPKG_BUILDPACKAGE=dpkg-buildpackage
 #         -P debian-package.cmake
 #
-# The package's files are dated SOURCE_DATE_EPOCH (cmake/source-date.cmake).
+# Every file of the packages is dated SOURCE_DATE_EPOCH, or the newest
+# entry of debian/changelog, as dpkg-buildpackage dates them itself.
 
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake)
@@ -19,30 +22,25 @@ if(NOT DPKG_BUILDPACKAGE)
 endif()
 source_date_epoch("${SOURCE_DIR}" epoch)
 
-execute_process(COMMAND git -C "${SOURCE_DIR}" ls-files --cached --others --exclude-standard
-    OUTPUT_VARIABLE files RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "${SOURCE_DIR} is not a git checkout: build the package there with "
-          "dpkg-buildpackage -us -uc -b")
-endif()
-# git quotes a name with unusual characters; the project has none.
-if(files MATCHES "(^|\n)[\"]|;")
-  message(FATAL_ERROR "a file name that git quotes, or with a ';', cannot be copied here")
-endif()
-string(REGEX REPLACE "\n$" "" files "${files}")
-string(REPLACE "\n" ";" files "${files}")
+set(tarball "${OUTPUT_DIR}/setbyte-${VERSION}.tar.gz")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+                        ${CMAKE_COMMAND} -DSOURCE_DIR=${SOURCE_DIR} -DVERSION=${VERSION}
+                        -DOUTPUT=${tarball} -P ${CMAKE_CURRENT_LIST_DIR}/source-tarball.cmake
+    COMMAND_ERROR_IS_FATAL ANY)
 
-set(tree "${WORK_DIR}/source")
 file(REMOVE_RECURSE "${WORK_DIR}")
-foreach(file IN LISTS files)
-  # A file deleted in the working tree but not yet in git is left out.
-  if(EXISTS "${SOURCE_DIR}/${file}" OR IS_SYMLINK "${SOURCE_DIR}/${file}")
-    get_filename_component(folder "${tree}/${file}" DIRECTORY)
-    file(COPY "${SOURCE_DIR}/${file}" DESTINATION "${folder}")
-  endif()
-endforeach()
-
+file(MAKE_DIRECTORY "${WORK_DIR}")
+file(COPY_FILE "${tarball}" "${WORK_DIR}/setbyte_${VERSION}.orig.tar.gz")
+execute_process(COMMAND tar -xzf "${tarball}" WORKING_DIRECTORY "${WORK_DIR}" COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
                         "${DPKG_BUILDPACKAGE}" -us -uc
-    WORKING_DIRECTORY "${tree}" COMMAND_ERROR_IS_FATAL ANY)
-file(COPY_FILE "${WORK_DIR}/${PACKAGE}" "${OUTPUT_DIR}/${PACKAGE}")
+    WORKING_DIRECTORY "${WORK_DIR}/setbyte-${VERSION}" COMMAND_ERROR_IS_FATAL ANY)
+
+file(GLOB packages RELATIVE "${WORK_DIR}" "${WORK_DIR}/*.deb")
+list(SORT packages)
+set(names "")
+foreach(package IN LISTS packages)
+  file(COPY_FILE "${WORK_DIR}/${package}" "${OUTPUT_DIR}/${package}")
+  string(APPEND names "${package}\n")
+endforeach()
+file(WRITE "${OUTPUT_DIR}/debian-packages.txt" "${names}")

@@ -21,9 +21,13 @@ set(note_new_folders [[
   endwhile()
 ]])
 
-# Installed programs carry no symbol table, as the package's do; the build
-# tree's keep theirs.
-install(CODE [[set(CMAKE_INSTALL_DO_STRIP TRUE)]])
+# Installed programs carry no symbol table; the build tree's keep theirs.
+# The Debian package's build turns this off and leaves stripping to
+# debhelper, which keeps the debug symbols in a package of their own.
+option(SETBYTE_STRIP_ON_INSTALL "Strip the programs and shell plugins that cmake --install installs" ON)
+if(SETBYTE_STRIP_ON_INSTALL)
+  install(CODE [[set(CMAKE_INSTALL_DO_STRIP TRUE)]])
+endif()
 
 # setbyte_note_new_folders(DESTINATION): a rule that notes the folders on
 # the way to DESTINATION that do not exist yet.

@@ -23,6 +23,10 @@
 add_library(setbyte_libc INTERFACE)
 target_compile_options(setbyte_libc INTERFACE -ffunction-sections -fdata-sections)
 target_link_options(setbyte_libc INTERFACE -Wl,--gc-sections)
+# A build ID in every program, as Debian's compiler gives a program that it
+# links itself (musl's specs file drops it): the key by which a debugger
+# finds the program's separate debug symbols.
+target_link_options(setbyte_libc INTERFACE -Wl,--build-id=sha1)
 
 set(SETBYTE_LIBC musl CACHE STRING "C library of the Linux programs: musl or glibc")
 set_property(CACHE SETBYTE_LIBC PROPERTY STRINGS musl glibc)
@@ -39,7 +43,9 @@ if(SETBYTE_LIBC STREQUAL "musl")
         "${CMAKE_CXX_COMPILER_ID}. Choose glibc instead: cmake -DSETBYTE_LIBC=glibc")
   endif()
 
-  string(REGEX REPLACE "-gnu.*$" "-musl" musl_triplet "${CMAKE_CXX_LIBRARY_ARCHITECTURE}")
+  # Debian's musl is under glibc's multiarch triplet with "gnu" made "musl"
+  # and the ABI suffix kept: arm-linux-gnueabihf gives arm-linux-musleabihf.
+  string(REGEX REPLACE "-gnu([^-]*)$" "-musl\\1" musl_triplet "${CMAKE_CXX_LIBRARY_ARCHITECTURE}")
   find_file(SETBYTE_MUSL_SPECS musl-gcc.specs
       PATHS /usr/lib/${musl_triplet}
             /usr/lib/musl/lib

@@ -67,29 +67,27 @@ install(CODE "${install_man_pages}")
 
 include(cmake/archives.cmake)
 
-# The Debian package, built by dpkg-buildpackage from a copy of the
-# checkout's files (those that git tracks or would track), so that the
-# build tree and its leftovers stay out of it:
-# build/setbyte_VERSION_ARCH.deb.
+# The release's source tarball, and the Debian packages on top of it, built
+# by dpkg-buildpackage from the tarball (cmake/debian-package.cmake), so that
+# the build tree and its leftovers stay out of them: build/setbyte-VERSION.tar.gz
+# and build/*_VERSION-1_ARCH.deb, named in build/debian-packages.txt.
 find_program(DPKG_BUILDPACKAGE dpkg-buildpackage)
-execute_process(COMMAND dpkg --print-architecture
-    OUTPUT_VARIABLE debian_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-set(debian_package ${PROJECT_NAME}_${PROJECT_VERSION}_${debian_architecture}.deb)
+set(source_tarball ${PROJECT_NAME}-${PROJECT_VERSION}.tar.gz)
 add_custom_target(debian_package
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-            -DWORK_DIR=${release_dir}/debian -DPACKAGE=${debian_package}
-            -DOUTPUT_DIR=${PROJECT_BINARY_DIR} -DDPKG_BUILDPACKAGE=${DPKG_BUILDPACKAGE}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+            -DWORK_DIR=${release_dir}/debian -DOUTPUT_DIR=${PROJECT_BINARY_DIR}
+            -DDPKG_BUILDPACKAGE=${DPKG_BUILDPACKAGE}
             -P ${PROJECT_SOURCE_DIR}/cmake/debian-package.cmake
-    BYPRODUCTS ${PROJECT_BINARY_DIR}/${debian_package}
-    COMMENT "Building ${debian_package} with dpkg-buildpackage"
+    BYPRODUCTS ${PROJECT_BINARY_DIR}/${source_tarball} ${PROJECT_BINARY_DIR}/debian-packages.txt
+    COMMENT "Building the source tarball and the Debian packages with dpkg-buildpackage"
     VERBATIM)
 
-# All three, and SHA256SUMS for them.
-set(release_files ${debian_package} SETBYTE.ZIP ${PROJECT_NAME}-${PROJECT_VERSION}-windows.zip)
+# All of them, and SHA256SUMS for them.
+set(release_files ${source_tarball} SETBYTE.ZIP ${PROJECT_NAME}-${PROJECT_VERSION}-windows.zip)
 add_custom_target(release
     COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_BINARY_DIR} "-DFILES=${release_files}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/checksums.cmake
+            -DLISTS=debian-packages.txt -P ${PROJECT_SOURCE_DIR}/cmake/checksums.cmake
     BYPRODUCTS ${PROJECT_BINARY_DIR}/SHA256SUMS
-    COMMENT "Writing SHA256SUMS for ${release_files}"
+    COMMENT "Writing SHA256SUMS for the release files"
     VERBATIM)
 add_dependencies(release debian_package dos_archive windows_archive)

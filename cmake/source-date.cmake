@@ -1,19 +1,52 @@
-# The time that a release's files carry, so that two builds of one commit
-# make the same bytes: SOURCE_DATE_EPOCH where it is set (as Debian's tools
-# set it), else the time of the last commit of the checkout.
+# The time that a release's files carry, so that every build of one
+# release makes the same bytes, whoever makes it and however: where it is
+# set, SOURCE_DATE_EPOCH, else the time of the newest entry of
+# debian/changelog, which is dpkg-buildpackage's own rule. So the release
+# target and a plain dpkg-buildpackage give one Debian package.
 #
 #   source_date_epoch(SOURCE_DIR VARIABLE)
+
+# The seconds since 1970 of a changelog's "Sun, 20 Dec 2026 00:00:00 +0000"
+# (days from the civil date by Howard Hinnant's algorithm).
+function(changelog_time_epoch time out)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  if(NOT time MATCHES "^[A-Z][a-z][a-z], +([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ([0-9]+):([0-9]+):([0-9]+) ([+-])([0-9][0-9])([0-9][0-9])$")
+    message(FATAL_ERROR "debian/changelog: '${time}' is not a date of the form 'Sun, 20 Dec 2026 00:00:00 +0000'")
+  endif()
+  list(FIND months "${CMAKE_MATCH_2}" month)
+  if(month LESS 0)
+    message(FATAL_ERROR "debian/changelog: '${CMAKE_MATCH_2}' is not a month")
+  endif()
+  math(EXPR month "${month} + 1")
+  math(EXPR day "${CMAKE_MATCH_1}")
+  math(EXPR year "${CMAKE_MATCH_3}")
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR year_of_era "${year} - ${era} * 400")
+  if(month GREATER 2)
+    math(EXPR shifted_month "${month} - 3")
+  else()
+    math(EXPR shifted_month "${month} + 9")
+  endif()
+  math(EXPR day_of_year "(153 * ${shifted_month} + 2) / 5 + ${day} - 1")
+  math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+  math(EXPR offset "${CMAKE_MATCH_8} * 3600 + ${CMAKE_MATCH_9} * 60")
+  math(EXPR epoch "${days} * 86400 + ${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6} ${CMAKE_MATCH_7} -1 * ${offset}")
+  set(${out} "${epoch}" PARENT_SCOPE)
+endfunction()
 
 function(source_date_epoch source_dir out)
   if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
     set(epoch "$ENV{SOURCE_DATE_EPOCH}")
   else()
-    execute_process(COMMAND git -C "${source_dir}" log -1 --format=%ct
-        OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
-    if(failed)
-      message(FATAL_ERROR "${source_dir} is not a git checkout: set SOURCE_DATE_EPOCH "
-              "to the release's time, in seconds since 1970")
+    file(STRINGS "${source_dir}/debian/changelog" trailer REGEX "^ -- " LIMIT_COUNT 1)
+    if(NOT trailer MATCHES "^ -- .*>  (.*)$")
+      message(FATAL_ERROR "${source_dir}/debian/changelog: no entry ends with ' -- NAME <ADDRESS>  DATE'")
     endif()
+    changelog_time_epoch("${CMAKE_MATCH_1}" epoch)
   endif()
   if(NOT epoch MATCHES "^[0-9]+$")
     message(FATAL_ERROR "SOURCE_DATE_EPOCH='${epoch}': not a number of seconds since 1970")

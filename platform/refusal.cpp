@@ -125,7 +125,9 @@ void put_escaped(unsigned char byte, LineWriter& line) {
 
 // Room kept after the name for ": ", the reason and the hint.
 constexpr unsigned room_after_name = 256;
-constexpr Text cut_short = literal("...");
+// Ends a name cut short. No name is shown so: its backslash before an x
+// is always shown escaped, so that \x is followed by two hex digits.
+constexpr Text cut_short = literal("\\x...");
 
 void put_name(Text name, LineWriter& line) {
     for (unsigned at = 0; at < name.length;) {

@@ -22,7 +22,8 @@ struct CellName {
 // before an x, so that no two names are shown alike. Returns `status`.
 CellStatus tell_refusal(CellName cell, CellStatus status);
 
-// The longest message; a longer cell name is cut short, ending in "...".
+// The longest message; a longer cell name is cut short, ending in "\x...",
+// which no name is shown as.
 // The line is composed on the stack, which may be as small as 8 KiB.
 constexpr unsigned max_refusal_length = 1024;
 

@@ -31,7 +31,9 @@ setup() {
 }
 
 @test "man finds both pages, of this version" {
+    # The man pages carry the release's version, without the Debian revision.
     version=$(dpkg-query -f '${Version}' -W setbyte)
+    version=${version%-*}
     for page in setbyte getbyte; do
         [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ]
         run man -P cat "$page"

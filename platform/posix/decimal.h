@@ -5,6 +5,11 @@
 
 namespace platform::posix {
 
+// The most that put_decimal writes, the NUL included: a buffer is sized by
+// it, not by the type of what it holds, since the compiler sees only the
+// digits that an unsigned long may have.
+inline constexpr unsigned decimal_size = 3 * sizeof(unsigned long) + 1;
+
 // Writes the decimal digits of `number` at `end`, then a NUL; returns where
 // the NUL is.
 inline char* put_decimal(char* end, unsigned long number) {

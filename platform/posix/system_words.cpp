@@ -2,7 +2,9 @@
 // programs are linked with musl and the shell builtins with the shell's
 // glibc, whose words differ for many errors. So every error that Linux
 // defines has words of its own here, glibc's, which most users see; any
-// other number is shown as "error N", never in a C library's words.
+// other number is shown as "error N", never in a C library's words. The
+// numbers are the processor's own (<asm/errno.h>): some number theirs
+// differently, and a few have errors of their own.
 #include <errno.h>
 #include <string.h>
 
@@ -15,6 +17,9 @@ using platform::literal;
 using platform::Text;
 
 Text linux_error_words(unsigned long error) {
+    // EDEADLOCK is another name of EDEADLK, except on powerpc (and mips,
+    // sparc), where it is an error of its own.
+    if (EDEADLOCK != EDEADLK && error == EDEADLOCK) return literal("File locking deadlock error");
     switch (error) {
         case EPERM: return literal("Operation not permitted");
         case ENOENT: return literal("No such file or directory");

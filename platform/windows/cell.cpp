@@ -82,6 +82,12 @@ CellStatus check_open_file(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information))
         return CellStatus::refused_by_system(GetLastError());
+    // Opened with FILE_FLAG_OPEN_REPARSE_POINT, the handle is the link's own,
+    // never its target's, and its attributes carry the reparse-point bit: a
+    // symbolic link (or a junction, in open_failure) is refused before a
+    // byte is read or written. No test reaches this, nor the check in
+    // open_failure: wine cannot make a reparse point. The README says how to
+    // see it on Windows (mklink).
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return CellStatus::refused(Refusal::symbolic_link);
     // A planted hard link would let a store overwrite another file.

@@ -5,14 +5,13 @@
 load helpers
 load ../lib/tmux
 
-@test "both builtins load from one object, and help describes each in bash's style" {
+@test "both builtins load from one object, and help gives each one's usage text whole, in bash's style" {
     [ "$(type -t setbyte) $(type -t getbyte)" = "builtin builtin" ]
-    run help setbyte
-    [ "${lines[0]}" = "setbyte: setbyte [text ...]" ]
-    [ "${lines[1]}" = "    Store a number from 0 to 255 in the value cell." ]
-    run help getbyte
-    [ "${lines[0]}" = "getbyte: getbyte" ]
-    [ "${lines[1]}" = "    Return the byte in the value cell as the exit status." ]
+    for program in setbyte getbyte; do
+        # "NAME: SYNOPSIS", then the description indented by four blanks
+        expected=$(sed "1s/^/$program: /; 2,\$s/^/    /" "$BATS_TEST_DIRNAME/../../man/$program.usage")
+        [ "$(help "$program")" = "$expected" ] || { diff <(help "$program") - <<<"$expected"; return 1; }
+    done
 }
 
 @test "the words are read as one run of digits, as the program reads its arguments" {
@@ -105,6 +104,7 @@ expect_builtins_refuse() {
     each_refusal_case expect_builtins_refuse
 }
 
+# bats test_tags=root
 @test "a FIFO put under the name between the look and the open is never opened by the builtins" {
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
     needs_root "for strace to trace the shell"
@@ -121,10 +121,12 @@ expect_builtins_refuse() {
     check_escaped_name
 }
 
+# bats test_tags=root
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
     check_planted_default_cell
 }
 
+# bats test_tags=root
 @test "a temporary SETBYTE_CELL names the cell for one call, and so does one that is not exported" {
     # In a /dev/shm of its own, where a missed variable would store instead.
     make_own_shm
@@ -207,15 +209,33 @@ expect_builtins_refuse() {
                 case $line in SigIgn:* | SigCgt:* | SigBlk:*) echo "$line" ;; esac
             done < /proc/$$/status
         }
-        memory() { grep "^VmData" /proc/$$/status; }
+        # The heap as the kernel has it, in kB, in $heap; read by the shell
+        # itself, the same way each time, so that the read needs no more of it.
+        heap() {
+            local line
+            while read -r line; do
+                case $line in VmData:*) heap=${line//[^0-9]/} ;; esac
+            done < /proc/$$/status
+        }
         export SETBYTE_CELL=$dir/cell
         file_size_limit=$(ulimit -S -f)
         state > "$dir/before"
-        every_path || exit 1
-        memory > "$dir/memory-before"  # bash keeps what the first pass needed
-        every_path || exit 1
+        # The heap grows to what the paths need, by amounts and at moments
+        # that the environment and the locale decide, and then stays as it
+        # is: rounds until it has stayed the same for ten in a row (a leak
+        # of even a few bytes a call outgrows any room left in it over ten),
+        # or thirty in all. Its size after each round, one a line, read
+        # before anything else the test does can grow the heap.
+        rounds=0 same=0
+        heap
+        while ((same < 10 && rounds < 30)); do
+            warm=$heap
+            every_path || exit 1; ((++rounds))
+            heap
+            echo "$heap" >> "$dir/heap"
+            if [ "$heap" = "$warm" ]; then ((++same)); else same=0; fi
+        done
         state > "$dir/after"
-        memory > "$dir/memory-after"
         echo alive' "$BATS_TEST_TMPDIR"
     check_thousand_calls_survived
 }
@@ -244,4 +264,19 @@ expect_builtins_refuse() {
 
 @test "on a terminal what follows the report has the terminal's own colours" {
     check_colours_after_report
+}
+
+@test "with standard input, output or error closed, no message of the builtins reaches a file" {
+    load ../lib/closed_descriptors
+    CLOSED_RUNNER=("${BUILTIN_SHELL[@]}")
+    check_closed_descriptors
+}
+
+@test "the cell's close cut short by a signal is a store and a read that succeed, as in the programs" {
+    check_interrupted_close
+}
+
+# bats test_tags=root
+@test "a SETBYTE_CELL declared in a function without a value means the default cell to the builtins" {
+    check_cell_declared_in_function 9
 }

@@ -11,13 +11,15 @@ load helpers
 DOS_TOOLS=${DOS_TOOLS:-$BATS_TEST_DIRNAME/../../build/dos-tools}
 REPORT="Error 6 at pgm-ctr: 356"
 
-setup() {
+# Drive C: the programs, the test tools and RECORD.BAT.
+make_drive() {
     drive="$BATS_TEST_TMPDIR/c"
     mkdir -p "$drive"
     cp "$DOS_BUILD/setbyte.com" "$DOS_BUILD/getbyte.com" "$DOS_TOOLS/screen.com" \
         "$DOS_TOOLS/launch.com" "$drive"
     write_record_batch
 }
+setup_steps+=(make_drive)
 
 # Lines on standard input, as a DOS text file.
 dos_text() {

@@ -1,5 +1,7 @@
-# Shared by the tests of the DOS programs: where the build put them, and
-# what the build's map files say about them.
+# Shared by the tests of the DOS programs: where the build put them, what
+# the build's map files say about them, and what the README says of them.
+# The set-up and tear-down are every suite's (tests/lib/helpers.bash).
+load ../lib/helpers
 
 DOS_BUILD=${DOS_BUILD:-$BATS_TEST_DIRNAME/../../build/dos}
 

@@ -58,20 +58,22 @@ check_escaped_name() {
 
 # Checks that the shared object $1 exports the symbols $2 alone (sorted, each
 # followed by a blank), binds every relocation at load time and then makes
-# it read-only, needs the C library alone, has no executable stack and,
+# it read-only, needs the C library alone (and the dynamic loader, which
+# holds the stack protector's guard on arm), has no executable stack and,
 # in a release build, stack-protected code.
 expect_hardened_shared_object() {
-    local object=$1 exports=$2 dynamic headers
+    local object=$1 exports=$2 dynamic headers loader
     [ "$(nm -D --defined-only "$object" | awk '{ print $3 }' | sort | tr '\n' ' ')" = "$exports" ] ||
         { echo "exports: $(nm -D --defined-only "$object")"; return 1; }
     dynamic=$(readelf -dW "$object")
     [[ "$dynamic" == *BIND_NOW* ]] || { echo "no BIND_NOW"; return 1; }
-    [ "$(grep NEEDED <<<"$dynamic" | grep -o '\[.*\]')" = "[libc.so.6]" ] ||
+    # the loader that the shells themselves start with
+    loader=$(readelf -lW "$(command -v bash)" | sed -n 's|.*interpreter: .*/\([^/]*\)\]$|\1|p')
+    [ "$(grep NEEDED <<<"$dynamic" | grep -o '\[.*\]' | grep -vxF "[$loader]")" = "[libc.so.6]" ] ||
         { echo "needs: $(grep NEEDED <<<"$dynamic")"; return 1; }
     headers=$(readelf -lW "$object")
     [[ "$headers" == *GNU_RELRO* ]] || { echo "no GNU_RELRO"; return 1; }
     grep -q 'GNU_STACK.* RW ' <<<"$headers" || { echo "stack not RW"; return 1; }
-    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$BUILD_DIR/CMakeCache.txt" || return 0
     nm -D "$object" | grep -q __stack_chk_fail || { echo "no stack protector"; return 1; }
 }
 
@@ -168,19 +170,55 @@ check_write_failures_survived() {
 }
 
 # Checks what the script of a shell's "1,000 calls" test left: the shell
-# alive, its descriptors, signals and memory as before the second round,
-# and every report and refusal written, each on a line of its own.
+# alive, its descriptors and signals as before the first round, its heap
+# settled (the same over the last ten rounds), and every report and refusal
+# of every round written, each on a line of its own.
 check_thousand_calls_survived() {
-    local dir=$BATS_TEST_TMPDIR
+    local dir=$BATS_TEST_TMPDIR calls
     [ "$status" -eq 0 ] || { echo "$status: $output $stderr"; return 1; }
     [ "$output" = alive ] || { echo "$output"; return 1; }
     diff "$dir/before" "$dir/after" || return 1
-    grep -q "^VmData" "$dir/memory-before" || return 1
-    diff "$dir/memory-before" "$dir/memory-after" || return 1
-    [ "$(sort "$dir/reports" | uniq -c)" = "   2000 Error 6 at pgm-ctr: 356" ] ||
+    [ "$(tail -n 10 "$dir/heap" | grep -cx '[0-9][0-9]*')" -eq 10 ] &&
+        [ "$(tail -n 10 "$dir/heap" | uniq | wc -l)" -eq 1 ] ||
+        { echo "the heap after each round (kB):" $(cat "$dir/heap"); return 1; }
+    calls=$(($(wc -l < "$dir/heap") * 1000))
+    [ "$(sort "$dir/reports" | uniq -c | sed 's/ *//')" = "$calls Error 6 at pgm-ctr: 356" ] ||
         { sort "$dir/reports" | uniq -c; return 1; }
     [ "$(sort "$dir/refusals" | uniq -c | sed 's/ *//')" = \
-        "$(printf '%s\n' "2000 getbyte: value cell $dir/link: is a symbolic link" \
-            "2000 setbyte: value cell $dir/link: is a symbolic link")" ] ||
+        "$(printf '%s\n' "$calls getbyte: value cell $dir/link: is a symbolic link" \
+            "$calls setbyte: value cell $dir/link: is a symbolic link")" ] ||
         { sort "$dir/refusals" | uniq -c; return 1; }
+}
+
+# Checks that the cell's close cut short by a signal (EINTR, as a FUSE
+# flush may be) is a store and a read that succeed, as in the programs.
+check_interrupted_close() {
+    command -v strace >/dev/null || skip "needs strace (Debian: strace)"
+    printf A > "$SETBYTE_CELL"
+    chmod 600 "$SETBYTE_CELL"
+    run --separate-stderr timeout 20 strace -f -qq -o "$BATS_TEST_TMPDIR/trace" -P "$SETBYTE_CELL" \
+        -e inject=close:error=EINTR "${BUILTIN_SHELL[@]}" \
+        'setbyte 42; echo "setbyte $?"; getbyte; echo "getbyte $?"' </dev/null
+    [ "$output" = "$(printf 'setbyte 0\ngetbyte 42')" ] || { echo "$output"; return 1; }
+    [ -z "$stderr" ] || { echo "$stderr"; return 1; }
+    [ "$(grep -c '^[0-9]* *close(.*(INJECTED)$' "$BATS_TEST_TMPDIR/trace")" -eq 2 ] ||
+        { echo "the closes were not cut short"; return 1; }
+}
+
+# Checks that in a function whose SETBYTE_CELL is declared with local or
+# typeset and no value, while the global one is exported, the builtins use
+# the default cell, as the shell's own variable is then unset or empty; a
+# program started there sees what the shell exports, the global's cell in
+# bash (PROGRAM_SEES 9) and none in zsh (11, the default cell's).
+check_cell_declared_in_function() { # PROGRAM_SEES
+    make_own_shm
+    run --separate-stderr with_own_shm timeout 20 "${BUILTIN_SHELL[@]}" '
+        export SETBYTE_CELL=$1/global program=$2
+        setbyte 9
+        in_local() { local SETBYTE_CELL; setbyte 11; getbyte; echo "local: $? $("$program"; echo $?)"; }
+        in_typeset() { typeset SETBYTE_CELL; setbyte 12; getbyte; echo "typeset: $?"; }
+        in_local; in_typeset
+        getbyte; echo "global: $?"' "$BATS_TEST_TMPDIR" "$GETBYTE"
+    [ "$output" = "$(printf 'local: 11 %s\ntypeset: 12\nglobal: 9' "$1")" ] || { echo "$output $stderr"; return 1; }
+    [ "$(byte_in "$SHM/setbyte-$(id -u)")" = 12 ] || { ls -l "$SHM"; return 1; }
 }

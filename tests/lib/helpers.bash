@@ -4,8 +4,15 @@ bats_require_minimum_version 1.5.0
 SETBYTE=${SETBYTE:-$BATS_TEST_DIRNAME/../../build/setbyte}
 GETBYTE=${GETBYTE:-$BATS_TEST_DIRNAME/../../build/getbyte}
 
-# A user of no account on the machine, for the tests that need another one.
-OTHER_UID=4242
+# A user of no account on the machine, for the tests that need another one:
+# the first uid from 4242 up that is neither the caller's nor in the user
+# database.
+other_uid() {
+    local uid=4242
+    while [ "$uid" -eq "$(id -u)" ] || getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
+    echo "$uid"
+}
+OTHER_UID=$(other_uid)
 
 # Every suite's set-up and tear-down, written once here. A suite or a
 # helper extends them, never replaces them: it adds a function of its own to
@@ -47,6 +54,12 @@ byte_in() {
     od -An -tu1 "$1" | tr -d ' '
 }
 
+# Whether the tool NAME is here, also where Debian puts it in sbin, which is
+# not on a user's PATH (setcap, for one); its path in $tool.
+has_tool() { # NAME
+    tool=$(PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin command -v "$1") || return 1
+}
+
 needs_root() {
     [ "$(id -u)" -eq 0 ] || skip "needs root $1"
 }
@@ -80,9 +93,10 @@ make_own_shm() {
 }
 
 # What a cell holds, where reading it is harmless: a regular file, not
-# through a symbolic link (a FIFO would block the reader).
+# through a symbolic link (a FIFO would block the reader); its length and
+# first bytes, where a store would write (a long sparse cell is not read).
 harmless_contents() {
-    if [ -f "$1" ] && [ ! -L "$1" ]; then od -c "$1"; fi
+    if [ -f "$1" ] && [ ! -L "$1" ]; then stat -c %s "$1"; od -c -N 64 "$1"; fi
 }
 
 # Runs `CHECK REASON` for each row of refusal_cases.txt, with the cell the
@@ -178,18 +192,99 @@ still_waiting() {
 # Running a program under strace, which holds one of its system calls for as
 # long as a test needs, makes it fail, or kills the program there.
 
+# The tests name system calls as x86-64 has them. An injection (or a
+# call's name) as strace must be told it here: fstatfs may be fstatfs64 and
+# unlink unlinkat, whichever the C library calls; and where file status
+# comes with 64-bit times through statx (32-bit systems, which have
+# fstatat64), fstat is statx, whose count strace_with makes the program's.
+system_call_here() { # INJECTION
+    local call=${1%%:*} options=${1#"${1%%:*}"}
+    case $call in
+        fstatfs) call='/^fstatfs(64)?$' ;;
+        unlink) call='/^unlink(at)?$' ;;
+        fstat) if [ -n "$(system_call_numbers '^fstatat64$')" ]; then call=statx; fi ;;
+    esac
+    echo "$call$options"
+}
+
+# Where fstat is statx, the Nth fstat of a program is the statx whose count
+# this gives: among the program's statx calls, the Nth on a descriptor
+# (AT_EMPTY_PATH), the others being looks at a name. Counted in a run of
+# the program, with the other injections OTHERS, on a new cell of a folder
+# of the same kind as the test's.
+statx_count_of_fstat() { # N OTHERS PROGRAM ARGUMENTS...
+    local scratch=$BATS_TEST_TMPDIR/statx-count injection options=()
+    for injection in $2; do options+=(-e "inject=$(system_call_here "$injection")"); done
+    mkdir "$scratch"
+    SETBYTE_CELL=$scratch/cell strace -f -qq -o "$scratch.trace" "${options[@]}" -- "${@:3}" \
+        </dev/null >/dev/null 2>&1 || true
+    awk -v n="$1" '$2 ~ /^statx\(/ { count++; if (/AT_EMPTY_PATH/ && ++fstats == n) { print count; exit } }' \
+        "$scratch.trace"
+    rm -rf "$scratch" "$scratch.trace"
+}
+
+# The names that the call of an injection (as strace is told it) matches,
+# as an extended regular expression.
+call_names() { # INJECTION
+    local call=${1%%:*}
+    case $call in /*) echo "${call#/}" ;; *) echo "^$call\$" ;; esac
+}
+
+# The numbers, on this processor, of the system calls whose names match
+# the extended regular expression NAMES, from the build's list.
+system_call_numbers() { # NAMES
+    local name number
+    while read -r name number; do
+        if [[ $name =~ $1 ]]; then echo $((number)); fi
+    done < "$SYSTEM_CALLS"
+}
+
 # strace's options for the injections INJECTIONS (its inject= expressions,
-# separated by blanks), its trace going to $BATS_TEST_TMPDIR/trace.
-strace_with() { # INJECTIONS
+# separated by blanks), its trace going to $BATS_TEST_TMPDIR/trace; with
+# the program that it will run, so that an fstat's count is made right.
+strace_with() { # INJECTIONS [PROGRAM ARGUMENTS...]
+    local injection here when others
+    [ -n "${SYSTEM_CALLS:-}" ] || skip "needs the build's list of system calls (a build tree)"
     strace_command=(strace -f -qq -o "$BATS_TEST_TMPDIR/trace")
-    for injection in $1; do strace_command+=(-e "inject=$injection"); done
+    injections=()
+    for injection in $1; do
+        here=$(system_call_here "$injection")
+        if [[ $injection == fstat:* && $here == statx:* && $here =~ :when=([0-9]+) && $# -gt 1 ]]; then
+            when=${BASH_REMATCH[1]}
+            others=$(tr ' ' '\n' <<<"$1" | grep -v '^fstat:' | tr '\n' ' ')
+            here=${here/:when=$when/:when=$(statx_count_of_fstat "$when" "$others" "${@:2}")}
+        fi
+        injections+=("$here")
+    done
+    for injection in "${injections[@]}"; do strace_command+=(-e "inject=$injection"); done
+}
+
+# Fails unless every injection of the last strace_with left its mark in the
+# trace: a failure or a delay on a line of its call, a kill as the
+# program's end right after one. A row whose call the program never makes
+# here would otherwise pass, or fail, for another reason.
+injections_fired() {
+    local injection mark
+    for injection in "${injections[@]}"; do
+        case $injection in
+            *:error=* | *:retval=*) mark='(INJECTED)' ;;
+            *:delay_enter=*) mark='(DELAYED)' ;;
+            *:signal=*) mark=killed ;;
+        esac
+        awk -v names="$(call_names "$injection")" -v mark="$mark" '
+            { name = $2; sub(/\(.*/, "", name) }
+            mark == "killed" { if (/ \+\+\+ killed by SIG/ && previous ~ names) fired = 1; previous = name; next }
+            name ~ names && index($0, mark) { fired = 1 }
+            END { exit !fired }' "$BATS_TEST_TMPDIR/trace" ||
+            { echo "the injection $injection never fired"; return 1; }
+    done
 }
 
 # Starts a program under strace with INJECTIONS, in the background as
 # $traced, its standard error in $BATS_TEST_TMPDIR/traced.err; end_traced
 # waits for it.
 start_traced() { # INJECTIONS PROGRAM ARGUMENTS...
-    strace_with "$1"
+    strace_with "$@"
     start_strace_command "${@:2}"
 }
 
@@ -201,29 +296,34 @@ start_strace_command() { # PROGRAM ARGUMENTS...
     partners+=("$traced")
 }
 
-# Runs a program under strace with INJECTIONS, giving $status and $stderr.
+# Runs a program under strace with INJECTIONS, giving $status and $stderr;
+# fails where an injection never fired.
 run_traced() { # INJECTIONS PROGRAM ARGUMENTS...
-    strace_with "$1"
+    strace_with "$@"
     run --separate-stderr timeout 20 "${strace_command[@]}" -- "${@:2}"
+    injections_fired
 }
 
 end_traced() {
     status=0
     wait "$traced" || status=$?
     stderr=$(cat "$BATS_TEST_TMPDIR/traced.err")
+    injections_fired
 }
 
 # Waits until the traced program is in the system call NAME, as one that
 # strace holds on entry (delay_enter) is for as long as it holds it. One
 # that strace also makes fail (error=) is "failing": the kernel never sees it.
 wait_for_system_call() { # NAME
-    local -A numbers=([fstatfs]=138 [pwrite64]=18 [unlink]=87 [linkat]=265 [renameat2]=316 [failing]=-1)
-    local tracer program
-    [ "$(uname -m)" = x86_64 ] || skip "knows x86-64's system call numbers only"
+    local numbers=-1 tracer program
+    if [ "$1" != failing ]; then
+        numbers=$(system_call_numbers "$(call_names "$(system_call_here "$1")")")
+        [ -n "$numbers" ] || { echo "no system call $1 here"; return 1; }
+    fi
     for _ in $(seq 200); do
         for tracer in $(pgrep -P "$traced"); do
             for program in $(pgrep -P "$tracer"); do
-                [ "$(cut -d ' ' -f 1 "/proc/$program/syscall" 2>/dev/null)" = "${numbers[$1]}" ] &&
+                grep -qxF -e "$(cut -d ' ' -f 1 "/proc/$program/syscall" 2>/dev/null)" <<<"$numbers" &&
                     return 0
             done
         done

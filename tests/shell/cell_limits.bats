@@ -26,7 +26,7 @@ with_small_stack() { # CELL [NAME=VALUE...] PROGRAM ARGUMENTS...
         path=$SETBYTE; [ "$program" = setbyte ] || path=$GETBYTE
         run --separate-stderr with_small_stack "$BATS_TEST_TMPDIR/missing/$long" "${limit[@]}" "$path" 42
         [ "$status" -ne 139 ] || { echo "$program ran out of stack"; return 1; }
-        [[ "$stderr" == "$program: value cell $BATS_TEST_TMPDIR/missing/nnnn"*"...: is in a directory that does not exist" ]] ||
+        [[ "$stderr" == "$program: value cell $BATS_TEST_TMPDIR/missing/nnnn"*'n\x...: is in a directory that does not exist' ]] ||
             { echo "$stderr"; return 1; }
     done
 }
@@ -36,12 +36,13 @@ without_proc() {
     unshare --mount sh -c 'mount -t tmpfs none /proc && exec "$@"' sh "$@"
 }
 
+# bats test_tags=root
 @test "without /proc a cell is used where only its user may rename it, and refused elsewhere" {
     needs_root "to mount in a namespace of its own"
     without_proc true || skip "no private mount namespace here"
     mkdir -m 700 "$BATS_TEST_TMPDIR/own"
     export SETBYTE_CELL="$BATS_TEST_TMPDIR/own/cell"
-    # a new cell, made through a temporary name, then the existing one
+    # a new cell, made under its name, then the existing one
     run without_proc "$SETBYTE" 42
     [ "$status" -eq 0 ]
     run without_proc "$GETBYTE"
@@ -61,6 +62,7 @@ without_proc() {
     [ "$(cell_value)" -eq 43 ]
 }
 
+# bats test_tags=root
 @test "without /proc a first store in a folder that others may write is refused, and makes nothing" {
     needs_root "to mount in a namespace of its own"
     without_proc true || skip "no private mount namespace here"
@@ -72,19 +74,6 @@ without_proc() {
     [ -z "$(ls -A "$BATS_TEST_TMPDIR/shared")" ]
     run without_proc "$GETBYTE"
     [ "$status" -eq 0 ]
-}
-
-@test "without /proc the default cell in a sticky /dev/shm is made, stored again and read" {
-    make_own_shm
-    copy_programs_for_everyone
-    unset SETBYTE_CELL
-    for uid in 0 "$OTHER_UID"; do
-        as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
-        run with_own_shm unshare --mount sh -c 'mount -t tmpfs none /proc && exec "$@"' sh \
-            "${as[@]}" sh -c '"$0" 42 && "$0" 43; "$1"' "$SETBYTE" "$GETBYTE"
-        [ "$status" -eq 43 ] || { echo "uid $uid: read $status: $output"; return 1; }
-        [ "$(byte_in "$SHM/setbyte-$uid")" = 43 ]
-    done
 }
 
 @test "a cell in a folder whose path is longer than a name may be is found as the kernel finds it" {

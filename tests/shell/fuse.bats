@@ -6,25 +6,34 @@
 
 load ../lib/helpers
 
+# Every case needs root.
+# bats file_tags=root
+
 mount_fuse() {
     needs_root "to mount in a namespace of its own"
     command -v bindfs >/dev/null || skip "needs bindfs (Debian: bindfs and fuse3)"
     [ -c /dev/fuse ] || skip "no /dev/fuse here"
     backing="$BATS_TEST_TMPDIR/backing" dir="$BATS_TEST_TMPDIR/fuse"
     mkdir "$backing" "$dir"
-    # bindfs in the foreground is the namespace's only process: ending it
-    # (end_partners, in teardown) unmounts and ends the namespace.
-    unshare --mount --propagation private bindfs -f "$backing" "$dir" \
+    mount_bindfs
+    export SETBYTE_CELL="$dir/cell"
+}
+
+# Mounts $backing on $dir with bindfs's OPTIONS, in place of a mount before.
+# bindfs in the foreground is the namespace's only process: ending it
+# (end_partners, in teardown) unmounts and ends the namespace.
+mount_bindfs() { # OPTIONS...
+    if [ -n "${fuse:-}" ]; then kill "$fuse" && wait "$fuse" || true; fi
+    unshare --mount --propagation private bindfs -f "$@" "$backing" "$dir" \
         </dev/null >/dev/null 2>&1 &
     fuse=$!
     partners+=("$fuse")
     for _ in $(seq 100); do
-        on_fuse findmnt -n -t fuse "$dir" >/dev/null 2>&1 && break
+        on_fuse findmnt -n -t fuse "$dir" >/dev/null 2>&1 && return 0
         kill -0 "$fuse" 2>/dev/null || skip "cannot mount FUSE here"
         sleep 0.05
     done
-    on_fuse findmnt -n -t fuse "$dir" >/dev/null || skip "cannot mount FUSE here"
-    export SETBYTE_CELL="$dir/cell"
+    skip "cannot mount FUSE here"
 }
 setup_steps+=(mount_fuse)
 
@@ -47,10 +56,11 @@ names_in_folder() {
 }
 
 # Runs a program under strace with INJECTIONS on the FUSE file system,
-# giving $status and $stderr.
+# giving $status and $stderr; fails where an injection never fired.
 run_traced_on_fuse() { # INJECTIONS PROGRAM ARGUMENTS...
     strace_with "$1"
     run --separate-stderr timeout 20 nsenter -t "$fuse" -m -r -w"$PWD" "${strace_command[@]}" -- "${@:2}"
+    injections_fired
 }
 
 @test "first stores racing on FUSE leave a cell that each of them and every later run takes" {
@@ -65,20 +75,48 @@ run_traced_on_fuse() { # INJECTIONS PROGRAM ARGUMENTS...
 }
 
 @test "a first store on FUSE killed at any step leaves at most an empty cell, which the next store fills" {
-    # where it is killed | the file systems' calls that used to make a new cell there
-    for injection in openat:when=3 fchmod pwrite64 fstat:when=2 renameat2 linkat unlinkat; do
-        run_traced_on_fuse "$injection:signal=SIGKILL" "$SETBYTE" 42
-        [ "$status" -eq 137 ] || [ "$status" -eq 0 ] || { echo "$injection: status $status"; return 1; }
-        case $(names_in_folder) in '' | 'cell ') ;; *)
-            echo "$injection left: $(names_in_folder)"; return 1 ;;
-        esac
-        run on_fuse "$GETBYTE"
-        [ "$status" -eq 0 ] || [ "$status" -eq 42 ] || { echo "$injection: read $status"; return 1; }
-        run --separate-stderr on_fuse "$SETBYTE" 7
-        [ "$status" -eq 0 ] || { echo "$injection: the next store: $stderr"; return 1; }
-        run on_fuse "$GETBYTE"
-        [ "$status" -eq 7 ] || { echo "$injection: read $status after the next store"; return 1; }
-        [ "$(stat -c '%h %s %a' "$backing/cell")" = "1 1 600" ]
+    # where it is killed: each call that makes a new cell here
+    for injection in openat:when=3 umask:when=2 fchmod fstat:when=2 pwrite64; do
+        for mask in 0022 0277; do
+            (umask "$mask"; run_traced_on_fuse "$injection:signal=SIGKILL" "$SETBYTE" 42 &&
+                [ "$status" -eq 137 ]) || { echo "$injection: not killed there"; return 1; }
+            case $(names_in_folder) in '' | 'cell ') ;; *)
+                echo "$injection left: $(names_in_folder)"; return 1 ;;
+            esac
+            run on_fuse "$GETBYTE"
+            [ "$status" -eq 0 ] || { echo "$injection: read $status"; return 1; }
+            run --separate-stderr on_fuse sh -c 'umask "$0"; exec "$1" 7' "$mask" "$SETBYTE"
+            [ "$status" -eq 0 ] || { echo "$injection, umask $mask: the next store: $stderr"; return 1; }
+            run on_fuse "$GETBYTE"
+            [ "$status" -eq 7 ] || { echo "$injection: read $status after the next store"; return 1; }
+            [ "$(stat -c '%h %s %a' "$backing/cell")" = "1 1 600" ] ||
+                { echo "$injection, umask $mask: $(stat -c '%h %s %a' "$backing/cell")"; return 1; }
+            rm "$backing/cell"
+        done
+    done
+}
+
+@test "on FUSE, a first store whose new cell is not fit to serve is refused and leaves nothing" {
+    # bindfs's options | the reason
+    while IFS='|' read -r options reason; do
+        # shellcheck disable=SC2086 # the options are words
+        mount_bindfs $options
+        run --separate-stderr on_fuse "$SETBYTE" 42
+        [ "$status" -eq 1 ] || { echo "$options: status $status"; return 1; }
+        [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: $reason" ] || { echo "$options: $stderr"; return 1; }
+        [ -z "$(names_in_folder)" ] || { echo "$options left: $(names_in_folder)"; return 1; }
+    done <<CASES
+--force-user=$OTHER_UID|is owned by another user
+--perms=a+rw|is writable by group or others
+--chmod-ignore --create-with-perms=0666|is writable by group or others
+CASES
+}
+
+@test "on FUSE without chmod, a first store keeps the mode that the file system gives" {
+    for error in ENOSYS EOPNOTSUPP; do
+        run_traced_on_fuse "fchmod:error=$error" "$SETBYTE" 42
+        [ "$status" -eq 0 ] || { echo "$error: status $status: $stderr"; return 1; }
+        [ "$(byte_in "$backing/cell")" = 42 ] || { echo "$error: $(byte_in "$backing/cell")"; return 1; }
         rm "$backing/cell"
     done
 }

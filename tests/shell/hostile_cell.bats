@@ -73,6 +73,7 @@ line\xe2\x80\xa8para\xe2\x80\xa9|line\xE2\x80\xA8para\xE2\x80\xA9
 CASES
 }
 
+# bats test_tags=root
 @test "a cell that the user may not write, or not read, is refused by the program that needs to" {
     make_own_shm   # a directory that the other user can reach
     copy_programs_for_everyone
@@ -92,6 +93,7 @@ CASES
     [ "$(byte_in "$SHM/cell")" = 65 ]
 }
 
+# bats test_tags=root
 @test "a default cell planted by another user is refused for its real reason, with a way out" {
     make_own_shm
     copy_programs_for_everyone
@@ -112,6 +114,7 @@ CASES
     victim_untouched
 }
 
+# bats test_tags=root
 @test "a cell on a read-only file system is refused by setbyte and still read by getbyte" {
     [ "$(id -u)" -eq 0 ] || skip "needs root to mount"
     mount_point="$BATS_TEST_TMPDIR/fs"
@@ -137,6 +140,7 @@ CASES
     expect_refused "is in a directory that does not exist"
 }
 
+# bats test_tags=root
 @test "a message queue is a kernel file: none is made, and an existing one is refused" {
     needs_root "to mount mqueue in a namespace of its own"
     queues="$BATS_TEST_TMPDIR/mqueue"
@@ -154,4 +158,31 @@ CASES
     run --separate-stderr in_queues sh -c 'SETBYTE_CELL=$0/cell "$1" 42; ls "$0"' "$queues" "$SETBYTE"
     [ "$output" = queue ]
     [ "$stderr" = "setbyte: value cell $queues/cell: is on a kernel file system" ]
+}
+
+@test "with standard input, output or error closed, no message of the programs reaches a file" {
+    load ../lib/closed_descriptors
+    CLOSED_RUNNER=(env PATH="$(dirname "$SETBYTE"):$PATH" sh -c)
+    check_closed_descriptors
+}
+
+# bats test_tags=root
+@test "a kernel file mounted over the cell's name in an ordinary folder is refused, and left as it was" {
+    needs_mount_namespace
+    # Each run in a UTS and mount namespace of its own, whose host name is
+    # a file of /proc bind-mounted over the cell, of size 0 as a new cell is.
+    in_mounts() {
+        unshare --uts --mount --propagation private sh -c 'hostname before && touch "$0" &&
+            mount --bind /proc/sys/kernel/hostname "$0" && "$@"; echo "host $(hostname)"' \
+            "$SETBYTE_CELL" "$@"
+    }
+    in_mounts true >/dev/null 2>&1 || skip "no private UTS and mount namespace here"
+    for program in setbyte getbyte; do
+        path=$SETBYTE; [ "$program" = setbyte ] || path=$GETBYTE
+        run --separate-stderr in_mounts "$path" 42
+        [ "$output" = "host before" ] || { echo "$program: $output"; return 1; }
+        [ "$stderr" = "$program: value cell $SETBYTE_CELL: is on a kernel file system" ] ||
+            { echo "$program: $stderr"; return 1; }
+    done
+    [ ! -s "$SETBYTE_CELL" ]
 }

@@ -5,6 +5,9 @@
 
 load ../lib/helpers
 
+# Every case needs root.
+# bats file_tags=root
+
 refusal="refused to run set-user-ID, set-group-ID or with file capabilities: any caller's SETBYTE_CELL would reach the owner's files"
 
 # Makes root's copies of the programs privileged by the command `grant`, run
@@ -55,7 +58,7 @@ expect_both_refuse() {
 }
 
 @test "installed with a file capability, the programs refuse to run" {
-    command -v setcap >/dev/null || skip "needs setcap (Debian: libcap2-bin)"
-    make_privileged_copies "setcap cap_dac_override+ep" '^CapEff:\s+0*2$'
+    has_tool setcap || skip "needs setcap (Debian: libcap2-bin)"
+    make_privileged_copies "$tool cap_dac_override+ep" '^CapEff:\s+0*2$'
     expect_both_refuse
 }

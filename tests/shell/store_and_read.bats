@@ -95,47 +95,53 @@ load ../lib/helpers
     done
 }
 
-@test "without SETBYTE_CELL the cell is setbyte-UID in /dev/shm" {
+# bats test_tags=root
+@test "without SETBYTE_CELL the cell is setbyte-UID in /dev/shm, for each user, with /proc and without" {
     make_own_shm
     copy_programs_for_everyone
     unset SETBYTE_CELL
-    for uid in 0 "$OTHER_UID"; do
-        as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
-        with_own_shm "${as[@]}" "$SETBYTE" 77
-        [ "$(byte_in "$SHM/setbyte-$uid")" = 77 ] || { echo "uid $uid: no cell"; return 1; }
-        [ "$(stat -c '%u %a' "$SHM/setbyte-$uid")" = "$uid 600" ]
-        run with_own_shm "${as[@]}" "$GETBYTE"
-        [ "$status" -eq 77 ] || { echo "uid $uid: read $status"; return 1; }
+    # /proc as it is, or an empty file system in its place
+    for proc in 'exec "$@"' 'mount -t tmpfs none /proc && exec "$@"'; do
+        for uid in 0 "$OTHER_UID"; do
+            rm -f "$SHM/setbyte-$uid"
+            as=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+            # made, stored again, read
+            run with_own_shm unshare --mount sh -c "$proc" sh \
+                "${as[@]}" sh -c '"$0" 42 && "$0" 77; "$1"' "$SETBYTE" "$GETBYTE"
+            context="uid $uid, /proc by '$proc'"
+            [ "$status" -eq 77 ] || { echo "$context: read $status: $output"; return 1; }
+            [ "$(byte_in "$SHM/setbyte-$uid")" = 77 ] || { echo "$context: no cell"; return 1; }
+            [ "$(stat -c '%u %a' "$SHM/setbyte-$uid")" = "$uid 600" ] || {
+                echo "$context: $(stat -c '%u %a' "$SHM/setbyte-$uid")"; return 1; }
+        done
     done
 }
 
-@test "where /dev/shm is not a directory the cell is setbyte-UID in /tmp" {
+# bats test_tags=root
+@test "the cell is setbyte-UID in /tmp only where /dev/shm is not a directory, never where it cannot be reached" {
     make_own_shm
     unset SETBYTE_CELL
     tmp="$BATS_TEST_TMPDIR/tmp"
-    mkdir -m 1777 "$tmp"
     copy_programs_for_everyone /var/tmp   # not under the /tmp mounted over
-    # a /dev of its own whose shm is a plain file, and the test's own /tmp
-    run timeout 10 unshare --mount --propagation private sh -c '
-        mount -t tmpfs tmpfs /dev && : > /dev/shm && mount --bind "$0" /tmp &&
-            "$1" 78 && "$2"; echo "getbyte $?"' "$tmp" "$SETBYTE" "$GETBYTE"
-    [ "$output" = "getbyte 78" ] || { echo "$output"; return 1; }
-    [ "$(byte_in "$tmp/setbyte-0")" = 78 ]
-}
-
-@test "a /dev/shm that the user cannot reach is refused, not left for /tmp" {
-    make_own_shm
-    unset SETBYTE_CELL
-    tmp="$BATS_TEST_TMPDIR/tmp"
-    mkdir -m 1777 "$tmp"
-    copy_programs_for_everyone /var/tmp   # not under the /tmp mounted over
-    # a /dev of its own that only root may search, and the test's own /tmp
-    run --separate-stderr timeout 10 unshare --mount --propagation private sh -c '
-        mount -t tmpfs -o mode=700 tmpfs /dev && mkdir -m 1777 /dev/shm && mount --bind "$0" /tmp &&
-            exec "$@"' "$tmp" "${AS_OTHER_USER[@]}" "$SETBYTE" 78
-    [ "$status" -eq 1 ]
-    [ "$stderr" = "setbyte: value cell /dev/shm/setbyte-$OTHER_UID: Permission denied (set SETBYTE_CELL to name a cell of your own)" ]
-    [ -z "$(ls -A "$tmp")" ]
+    refused="value cell /dev/shm/setbyte-$OTHER_UID: Permission denied (set SETBYTE_CELL to name a cell of your own)"
+    # the test's own /dev | its user | what the store and the read say, lines
+    # joined by ";" | what the test's own /tmp holds afterwards
+    cases=(
+        ": > /dev/shm|0|setbyte 0;getbyte 78|setbyte-0 78"
+        "chmod 700 /dev && mkdir -m 1777 /dev/shm|$OTHER_UID|setbyte: $refused;setbyte 1;getbyte: $refused;getbyte 255|"
+    )
+    for case in "${cases[@]}"; do
+        IFS='|' read -r dev uid expected left <<<"$case"
+        rm -rf "$tmp"
+        mkdir -m 1777 "$tmp"
+        run timeout 10 unshare --mount --propagation private sh -c '
+            mount -t tmpfs tmpfs /dev && eval "$0" && mount --bind "$1" /tmp && shift &&
+                exec "$@"' "$dev" "$tmp" setpriv --reuid="$uid" --regid="$uid" --clear-groups \
+            sh -c '"$0" 78 2>&1; echo "setbyte $?"; "$1" 2>&1; echo "getbyte $?"' "$SETBYTE" "$GETBYTE"
+        [ "$(tr '\n' ';' <<<"$output")" = "$expected;" ] || { echo "$dev: $output"; return 1; }
+        held=$(cd "$tmp" && for file in $(ls -A); do echo "$file $(byte_in "$file")"; done)
+        [ "$held" = "$left" ] || { echo "$dev: /tmp holds '$held'"; return 1; }
+    done
 }
 
 @test "a failed write ends each program with its own status, never through a signal" {
@@ -248,6 +254,22 @@ RUNS
     [ "$status" -eq 1 ]
     [ -z "$output" ]
     [ "$(byte_in "$cell")" = 2 ]
+}
+
+@test "the README's examples run without HOME, as under env -i, in the home of the user's account" {
+    setup_job
+    # The account database's answer for this user, with the test's home.
+    printf '#!/bin/sh\n[ "$1 $2" = "passwd %s" ] && echo "user:x:%s:%s::%s:/bin/sh"\n' \
+        "$(id -u)" "$(id -u)" "$(id -g)" "$HOME" >"$bin/getent"
+    chmod +x "$bin/getent"
+    readme_example .cache/release-decision "$BATS_TEST_TMPDIR/decision.sh"
+    readme_example .cache/nightly/progress "$BATS_TEST_TMPDIR/nightly.sh"
+    run_job "$BATS_TEST_TMPDIR/decision.sh" -i PATH="$PATH" TESTS_FAIL=0
+    [ "$status" -eq 0 ] && [ "$output" = "deploy " ] || { echo "status $status: $output"; cat "$BATS_TEST_TMPDIR/stderr"; return 1; }
+    [ "$(byte_in "$HOME/.cache/release-decision")" = 1 ]
+    run_job "$BATS_TEST_TMPDIR/nightly.sh" -i PATH="$PATH"
+    [ "$status" -eq 0 ] && [ "$output" = "1 2 3 4 5 " ] || { echo "status $status: $output"; cat "$BATS_TEST_TMPDIR/stderr"; return 1; }
+    [ "$(byte_in "$HOME/.cache/nightly/progress")" = 0 ]
 }
 
 @test "the README's decision example acts on the decision that its first step stored" {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "2J",
                                "csi\\xC2\\x9B2J"},
                     EscapeCase{"caf\xc3\xa9 \xc2\xa0", "caf\xc3\xa9 \xc2\xa0"},
+                    // The other C1 controls in UTF-8: both ends, and NEL.
+                    EscapeCase{"\xc2\x80 \xc2\x85 \xc2\x9f",
+                               "\\xC2\\x80 \\xC2\\x85 \\xC2\\x9F"},
                     EscapeCase{"end\xc2", "end\xc2"},
                     // Single C1 bytes, which an 8-bit terminal acts on; the
                     // same bytes inside a UTF-8 character stay.
@@ -118,6 +122,75 @@ TEST(Refusal, ShowsNoTwoNamesAlike) {
     }
 }
 
+// The name that a shown name reads as: each \xNN taken for its byte.
+std::string read_back(const std::string& shown) {
+    std::string name;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        if (shown.compare(at, 2, "\\x") == 0 && at + 3 < shown.size() &&
+            std::isxdigit(static_cast<unsigned char>(shown[at + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(shown[at + 3]))) {
+            name += static_cast<char>(std::stoi(shown.substr(at + 2, 2), nullptr, 16));
+            at += 3;
+        } else {
+            name += shown[at];
+        }
+    }
+    return name;
+}
+
+std::string not_regular_line(const std::string& name) {
+    return refusal_line(name, CellStatus::refused(Refusal::not_regular_file));
+}
+
+// Whether the name is cut short: more of it would not change its line.
+bool is_cut(const std::string& name) {
+    return not_regular_line(name + std::string(40, 'n')) == not_regular_line(name);
+}
+
+TEST(Refusal, ShowsNoCutNameAsAnUncutOne) {
+    // Each tricky name of up to three bytes after padding of each length
+    // about the one at which a name is cut short, and more than fits; then
+    // the name that its line shows, read back, which must be cut short too
+    // if it is shown alike.
+    const std::string before = "setbyte: value cell ", after = ": is not a regular file";
+    for (std::size_t padding = platform::max_refusal_length - 300;
+         padding < platform::max_refusal_length - 270; ++padding)
+        for (const std::string& tricky : names_of_tricky_characters()) {
+            if (tricky.size() > 3) break;
+            const std::string cut = std::string(padding, 'n') + tricky + std::string(40, 'n');
+            const std::string line = not_regular_line(cut);
+            ASSERT_EQ(line.substr(0, before.size()), before);
+            ASSERT_EQ(line.substr(line.size() - after.size()), after);
+            const std::string other =
+                read_back(line.substr(before.size(), line.size() - before.size() - after.size()));
+            EXPECT_TRUE(not_regular_line(other) != line || is_cut(other))
+                << describe(cut) << " and " << describe(other) << " are both shown as "
+                << describe(line);
+        }
+}
+
+TEST(Refusal, CutsANameBetweenCharactersOnly) {
+    // a character | as it is shown
+    const std::pair<std::string, std::string> characters[] = {
+        {"\xc3\xa9", "\xc3\xa9"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"\xe2\x80\xa8", "\\xE2\\x80\\xA8"}};
+    const std::string before = "setbyte: value cell ", after = "\\x...: is not a regular file";
+    for (const auto& [character, shown] : characters)
+        for (std::size_t padding = platform::max_refusal_length - 300;
+             padding < platform::max_refusal_length - 270; ++padding) {
+            std::string name(padding, 'n');
+            for (int i = 0; i < 20; ++i) name += character;
+            const std::string line = not_regular_line(name);
+            if (line.size() < before.size() + padding + after.size()) break;  // padding cut
+            ASSERT_EQ(line.substr(line.size() - after.size()), after) << describe(name);
+            const std::size_t kept = line.size() - before.size() - padding - after.size();
+            std::string expected;
+            while (expected.size() < kept) expected += shown;
+            EXPECT_EQ(line.substr(before.size() + padding, kept), expected) << describe(name);
+        }
+}
+
 TEST(Refusal, ReadsNoByteBeyondTheName) {
     // The name ends inside a bidirectional override whose last byte follows.
     const char bytes[] = "cut\xe2\x80\xae";
@@ -131,7 +204,7 @@ TEST(Refusal, CutsAVeryLongNameShortAndKeepsTheReason) {
         refusal_line(std::string(10000, '\n'), CellStatus::refused(Refusal::several_links));
     EXPECT_LE(line.size(), platform::max_refusal_length);
     EXPECT_EQ(line.substr(0, 24), "setbyte: value cell \\x0A");
-    const std::string tail = "...: has more than one link";
+    const std::string tail = "\\x0A\\x...: has more than one link";
     ASSERT_GE(line.size(), tail.size());
     EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
 }

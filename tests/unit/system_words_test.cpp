@@ -1,6 +1,7 @@
 // The words of the POSIX programs and builtins for the system's errors.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -28,7 +29,10 @@ std::map<unsigned long, std::string> kernel_errors() {
     return names;
 }
 
-TEST(SystemWords, EveryErrorOfTheKernelHasWordsOfItsOwn) {
+// Every error that the kernel's headers define for this processor has
+// glibc's own words for it, as this system's glibc (built for the same
+// processor) gives them in the C locale, and no two errors share words.
+TEST(SystemWords, EveryErrorOfTheKernelHasGlibcsWordsForIt) {
     const auto errors = kernel_errors();
     // The list was read: the first error and the latest at the time of writing.
     ASSERT_EQ(errors.count(EPERM), 1u);
@@ -36,7 +40,7 @@ TEST(SystemWords, EveryErrorOfTheKernelHasWordsOfItsOwn) {
     std::map<std::string, std::string> named;
     for (const auto& [number, name] : errors) {
         const std::string words = words_for(number);
-        EXPECT_NE(words, "error " + std::to_string(number)) << name << " has no words";
+        EXPECT_EQ(words, std::strerror(static_cast<int>(number))) << name << " (" << number << ")";
         const auto [earlier, unique] = named.emplace(words, name);
         EXPECT_TRUE(unique) << name << " has the words of " << earlier->second << ": " << words;
     }

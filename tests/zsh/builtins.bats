@@ -143,10 +143,12 @@ expect_builtins_refuse() {
     check_escaped_name
 }
 
+# bats test_tags=root
 @test "a default cell planted by someone else is refused with the way out, as by the program" {
     check_planted_default_cell
 }
 
+# bats test_tags=root
 @test "a SETBYTE_CELL before the command names the cell for one call, and so does one that is not exported" {
     # In a /dev/shm of its own, where a missed parameter would store instead.
     make_own_shm
@@ -237,15 +239,30 @@ expect_builtins_refuse() {
                 [[ $line == (SigIgn|SigCgt|SigBlk):* ]] && print -r -- $line
             done < /proc/$$/status
         }
-        memory() { grep "^VmData" /proc/$$/status; }
+        # The heap as the kernel has it, in kB, in $heap; read by the shell
+        # itself, the same way each time, so that the read needs no more of it.
+        heap() {
+            local line
+            while read -r line; do [[ $line == VmData:* ]] && heap=${line//[^0-9]/}; done < /proc/$$/status
+        }
         export SETBYTE_CELL=$dir/cell
         file_size_limit=$(ulimit -S -f)
         state > $dir/before
-        every_path || exit 1
-        memory > $dir/memory-before  # zsh keeps what the first pass needed
-        every_path || exit 1
+        # The heap grows to what the paths need, by amounts and at moments
+        # that the environment and the locale decide, and then stays as it
+        # is: rounds until it has stayed the same for ten in a row (a leak
+        # of even a few bytes a call outgrows any room left in it over ten),
+        # or thirty in all. Its size after each round, one a line.
+        rounds=0 same=0
+        heap
+        while (( same < 10 && rounds < 30 )); do
+            warm=$heap
+            every_path || exit 1; (( ++rounds ))
+            heap
+            print -r -- $heap >> $dir/heap
+            if [[ $heap == $warm ]]; then (( ++same )); else same=0; fi
+        done
         state > $dir/after
-        memory > $dir/memory-after
         print alive' "$BATS_TEST_TMPDIR"
     check_thousand_calls_survived
 }
@@ -278,4 +295,31 @@ zsh_module_dir() {
 
 @test "on a terminal what follows the report has the terminal's own colours" {
     check_colours_after_report
+}
+
+@test "with standard input, output or error closed, no message of the builtins reaches a file" {
+    load ../lib/closed_descriptors
+    CLOSED_RUNNER=("${BUILTIN_SHELL[@]}")
+    check_closed_descriptors
+}
+
+@test "the cell's close cut short by a signal is a store and a read that succeed, as in the programs" {
+    check_interrupted_close
+}
+
+@test "the suite's zsh loads the module under test, and stops where another one is found" {
+    run in_zsh 'print loaded'
+    [ "$output" = loaded ]
+    # a folder without the module, while zsh finds one elsewhere first
+    mkdir "$BATS_TEST_TMPDIR/stale" "$BATS_TEST_TMPDIR/empty"
+    cp "$MODULE_DIR/setbyte.so" "$BATS_TEST_TMPDIR/stale/"
+    run --separate-stderr zsh -f -c 'module_path=("$1"); '"$LOAD_MODULE" \
+        "$BATS_TEST_TMPDIR/empty" "$BATS_TEST_TMPDIR/stale"
+    [ "$status" -eq 98 ]
+    [ "$stderr" = "zsh loaded a setbyte module other than $BATS_TEST_TMPDIR/empty/setbyte.so" ]
+}
+
+# bats test_tags=root
+@test "a SETBYTE_CELL declared in a function without a value means the default cell to the builtins" {
+    check_cell_declared_in_function 11
 }
