@@ -26,6 +26,7 @@ usage_of() {
     while read -r example; do
         words=${example#\`setbyte } words=${words%%\'*} value=${example##* }
         "$SETBYTE" 123
+        # shellcheck disable=SC2086 # the words are arguments of their own
         "$SETBYTE" $words
         [ "$(cell_value)" -eq "$value" ] || { echo "$example: stores $(cell_value)"; return 1; }
     done <<<"$examples"
