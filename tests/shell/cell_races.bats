@@ -83,13 +83,15 @@ CASES
             [ "$status" -eq "$expected" ] || { echo "$change: $program ended with $status"; return 1; }
             [ "$stderr" = "$program: value cell $SETBYTE_CELL: $reason" ] ||
                 { echo "$change: $stderr"; return 1; }
-            [ "$(cat "$dir"/* | tr -d AP)" = "" ] || { echo "$change: a file was written"; return 1; }
-            rm -f "$dir"/*
+            [ "$(cat "$dir"/* 2>/dev/null | tr -d AP)" = "" ] || { echo "$change: a file was written"; return 1; }
+            rm -rf "${dir:?}"/*
         done
     done <<'CASES'
 mv -f "$dir/victim" "$SETBYTE_CELL"|was replaced by another file as it was opened
 ln -f "$SETBYTE_CELL" "$dir/victim"|has more than one link
 chmod 666 "$SETBYTE_CELL"|is writable by group or others
+ln -sf "$dir/victim" "$SETBYTE_CELL"|is a symbolic link
+rm "$SETBYTE_CELL"; mkdir "$SETBYTE_CELL"|is not a regular file
 CASES
 }
 
