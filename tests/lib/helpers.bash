@@ -57,6 +57,7 @@ byte_in() {
 # Whether the tool NAME is here, also where Debian puts it in sbin, which is
 # not on a user's PATH (setcap, for one); its path in $tool.
 has_tool() { # NAME
+    # shellcheck disable=SC2034 # the caller reads it
     tool=$(PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin command -v "$1") || return 1
 }
 
