@@ -57,6 +57,7 @@ byte_in() {
 # Whether the tool NAME is here, also where Debian puts it in sbin, which is
 # not on a user's PATH (setcap, for one); its path in $tool.
 has_tool() { # NAME
+    # shellcheck disable=SC2034 # the caller reads it
     tool=$(PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin command -v "$1") || return 1
 }
 
@@ -245,7 +246,7 @@ system_call_numbers() { # NAMES
 # the program that it will run, so that an fstat's count is made right.
 strace_with() { # INJECTIONS [PROGRAM ARGUMENTS...]
     local injection here when others
-    [ -n "${SYSTEM_CALLS:-}" ] || skip "needs the build's list of system calls (a build tree)"
+    [ -n "${SYSTEM_CALLS:-}" ] || skip "needs the list of system calls (tests/lib/system-calls) in SYSTEM_CALLS"
     strace_command=(strace -f -qq -o "$BATS_TEST_TMPDIR/trace")
     injections=()
     for injection in $1; do

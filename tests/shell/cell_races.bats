@@ -67,8 +67,9 @@ CASES
 }
 
 @test "a cell that changes between the look and the open is refused, and nothing is written" {
-    # how the cell changes | the reason given
-    while IFS='|' read -r change reason; do
+    # how the cell changes | the reasons that may be given (a folder made in
+    # the file's place may get its inode number, and pass for the file looked at)
+    while IFS='|' read -r change reasons; do
         for program in setbyte getbyte; do
             printf A > "$SETBYTE_CELL"
             printf P > "$dir/victim"
@@ -81,15 +82,20 @@ CASES
             eval "$change"
             end_traced
             [ "$status" -eq "$expected" ] || { echo "$change: $program ended with $status"; return 1; }
-            [ "$stderr" = "$program: value cell $SETBYTE_CELL: $reason" ] ||
-                { echo "$change: $stderr"; return 1; }
-            [ "$(cat "$dir"/* | tr -d AP)" = "" ] || { echo "$change: a file was written"; return 1; }
-            rm -f "$dir"/*
+            reason=${stderr#"$program: value cell $SETBYTE_CELL: "}
+            if [ "$reason" = "$stderr" ] || [[ "|$reasons|" != *"|$reason|"* ]]; then
+                echo "$change: $stderr"
+                return 1
+            fi
+            [ "$(cat "$dir"/* 2>/dev/null | tr -d AP)" = "" ] || { echo "$change: a file was written"; return 1; }
+            rm -rf "${dir:?}"/*
         done
     done <<'CASES'
 mv -f "$dir/victim" "$SETBYTE_CELL"|was replaced by another file as it was opened
 ln -f "$SETBYTE_CELL" "$dir/victim"|has more than one link
 chmod 666 "$SETBYTE_CELL"|is writable by group or others
+ln -sf "$dir/victim" "$SETBYTE_CELL"|is a symbolic link
+rm "$SETBYTE_CELL"; mkdir "$SETBYTE_CELL"|is not a regular file|was replaced by another file as it was opened
 CASES
 }
 

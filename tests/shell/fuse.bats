@@ -23,6 +23,7 @@ mount_fuse() {
 # bindfs in the foreground is the namespace's only process: ending it
 # (end_partners, in teardown) unmounts and ends the namespace.
 mount_bindfs() { # OPTIONS...
+    # shellcheck disable=SC2015 # a bindfs already gone is no failure
     if [ -n "${fuse:-}" ]; then kill "$fuse" && wait "$fuse" || true; fi
     unshare --mount --propagation private bindfs -f "$@" "$backing" "$dir" \
         </dev/null >/dev/null 2>&1 &
