@@ -185,13 +185,18 @@ expect_builtins_refuse() {
     run --separate-stderr in_zsh '
         coproc :; wait $!
         setbyte 99999 2>&p; print "broken pipe $?"
-        exec 5> >(cat >&2)  # started before the limit, which it would inherit
+        # a reader started before the limit, which it would inherit: a job,
+        # so that zsh waits until all it copies is written
+        mkfifo $1/pipe
+        cat $1/pipe >&2 &
+        reader=$!
+        exec 5>$1/pipe
         file_size_limit=$(ulimit -S -f)
         ulimit -S -f 0
         SETBYTE_CELL=$1/new setbyte 5 2>&5; result=$?
         ulimit -S -f $file_size_limit
         print "size limit $result"
-        exec 5>&-; wait
+        exec 5>&-; wait $reader
         # standard error a file that has reached a limit the cell is within
         head -c 2048 /dev/zero > $1/full
         ulimit -S -f 1
