@@ -1,13 +1,13 @@
 # Writes DIR/SHA256SUMS for the FILES in DIR, and for those that the files
-# LISTS in DIR name, one a line, in sha256sum's format and in the order of
+# NAMED_IN (in DIR) name, one a line, in sha256sum's format and in the order of
 # their names, so that `sha256sum -c SHA256SUMS` checks them.
 #
-#   cmake -DDIR=build -DFILES="a.tar.gz;b.zip" -DLISTS=debs.txt -P checksums.cmake
+#   cmake -DDIR=build -DFILES="a.tar.gz;b.zip" -DNAMED_IN=debs.txt -P checksums.cmake
 
 cmake_minimum_required(VERSION 3.20)
 set(files ${FILES})
-foreach(list IN LISTS LISTS)
-  file(STRINGS "${DIR}/${list}" listed)
+foreach(names IN LISTS NAMED_IN)
+  file(STRINGS "${DIR}/${names}" listed)
   list(APPEND files ${listed})
 endforeach()
 list(SORT files)

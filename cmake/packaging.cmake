@@ -86,7 +86,7 @@ add_custom_target(debian_package
 set(release_files ${source_tarball} SETBYTE.ZIP ${PROJECT_NAME}-${PROJECT_VERSION}-windows.zip)
 add_custom_target(release
     COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_BINARY_DIR} "-DFILES=${release_files}"
-            -DLISTS=debian-packages.txt -P ${PROJECT_SOURCE_DIR}/cmake/checksums.cmake
+            -DNAMED_IN=debian-packages.txt -P ${PROJECT_SOURCE_DIR}/cmake/checksums.cmake
     BYPRODUCTS ${PROJECT_BINARY_DIR}/SHA256SUMS
     COMMENT "Writing SHA256SUMS for the release files"
     VERBATIM)

@@ -185,10 +185,12 @@ expect_builtins_refuse() {
     run --separate-stderr in_zsh '
         coproc :; wait $!
         setbyte 99999 2>&p; print "broken pipe $?"
-        # a reader started before the limit, which it would inherit, and
-        # waited for by its own number (zsh waits for no process substitution)
-        mkfifo $1/err; cat $1/err >&2 & reader=$!
-        exec 5> $1/err
+        # a reader started before the limit, which it would inherit: a job,
+        # so that zsh waits until all it copies is written
+        mkfifo $1/pipe
+        cat $1/pipe >&2 &
+        reader=$!
+        exec 5>$1/pipe
         file_size_limit=$(ulimit -S -f)
         ulimit -S -f 0
         SETBYTE_CELL=$1/new setbyte 5 2>&5; result=$?
@@ -302,6 +304,7 @@ zsh_module_dir() {
 
 @test "with standard input, output or error closed, no message of the builtins reaches a file" {
     load ../lib/closed_descriptors
+    # shellcheck disable=SC2034 # read by closed_descriptors.bash
     CLOSED_RUNNER=("${BUILTIN_SHELL[@]}")
     check_closed_descriptors
 }
