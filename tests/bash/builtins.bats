@@ -268,6 +268,7 @@ expect_builtins_refuse() {
 
 @test "with standard input, output or error closed, no message of the builtins reaches a file" {
     load ../lib/closed_descriptors
+    # shellcheck disable=SC2034 # read by closed_descriptors.bash
     CLOSED_RUNNER=("${BUILTIN_SHELL[@]}")
     check_closed_descriptors
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz_target.h"
 #include "platform.h"
@@ -85,8 +86,11 @@ bool shows_whole(const std::string& line, const std::string& name) {
 }
 
 std::string refusal_line(const std::string& name, bool is_default) {
+    // A copy of exactly the name's bytes, with no NUL after them, so that a
+    // read past its end is one that AddressSanitizer sees.
+    const std::vector<char> bytes(name.begin(), name.end());
     char line[platform::max_refusal_length];
-    const platform::CellName cell{{name.data(), static_cast<unsigned>(name.size())}, is_default};
+    const platform::CellName cell{{bytes.data(), static_cast<unsigned>(bytes.size())}, is_default};
     const unsigned length = platform::compose_refusal(
         cell, platform::CellStatus::refused(platform::Refusal::symbolic_link), platform::literal(""), line);
     return std::string(line, length);

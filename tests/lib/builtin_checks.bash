@@ -178,6 +178,7 @@ check_thousand_calls_survived() {
     [ "$status" -eq 0 ] || { echo "$status: $output $stderr"; return 1; }
     [ "$output" = alive ] || { echo "$output"; return 1; }
     diff "$dir/before" "$dir/after" || return 1
+    # shellcheck disable=SC2015,SC2046 # the block runs when either check fails; the sizes shown on one line
     [ "$(tail -n 10 "$dir/heap" | grep -cx '[0-9][0-9]*')" -eq 10 ] &&
         [ "$(tail -n 10 "$dir/heap" | uniq | wc -l)" -eq 1 ] ||
         { echo "the heap after each round (kB):" $(cat "$dir/heap"); return 1; }

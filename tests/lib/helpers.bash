@@ -57,6 +57,7 @@ byte_in() {
 # Whether the tool NAME is here, also where Debian puts it in sbin, which is
 # not on a user's PATH (setcap, for one); its path in $tool.
 has_tool() { # NAME
+    # shellcheck disable=SC2034 # the caller reads it
     tool=$(PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin command -v "$1") || return 1
 }
 
@@ -189,8 +190,9 @@ still_waiting() {
     kill -0 "$1" 2>/dev/null
 }
 
-# Running a program under strace, which holds one of its system calls for as
-# long as a test needs, makes it fail, or kills the program there.
+# Running a program under strace, which holds it after one of its system
+# calls for as long as a test needs, makes a call fail, or kills the program
+# there.
 
 # The tests name system calls as x86-64 has them. An injection (or a
 # call's name) as strace must be told it here: fstatfs may be fstatfs64 and
@@ -244,7 +246,7 @@ system_call_numbers() { # NAMES
 # the program that it will run, so that an fstat's count is made right.
 strace_with() { # INJECTIONS [PROGRAM ARGUMENTS...]
     local injection here when others
-    [ -n "${SYSTEM_CALLS:-}" ] || skip "needs the build's list of system calls (a build tree)"
+    [ -n "${SYSTEM_CALLS:-}" ] || skip "needs the list of system calls (tests/lib/system-calls) in SYSTEM_CALLS"
     strace_command=(strace -f -qq -o "$BATS_TEST_TMPDIR/trace")
     injections=()
     for injection in $1; do
@@ -269,11 +271,13 @@ injections_fired() {
         case $injection in
             *:error=* | *:retval=*) mark='(INJECTED)' ;;
             *:delay_enter=*) mark='(DELAYED)' ;;
+            *:signal=SIGSTOP*) mark=stopped ;;
             *:signal=*) mark=killed ;;
         esac
         awk -v names="$(call_names "$injection")" -v mark="$mark" '
             { name = $2; sub(/\(.*/, "", name) }
             mark == "killed" { if (/ \+\+\+ killed by SIG/ && previous ~ names) fired = 1; previous = name; next }
+            mark == "stopped" { if (/ --- SIGSTOP \{.*si_code=SI_KERNEL/ && previous ~ names) fired = 1; previous = name; next }
             name ~ names && index($0, mark) { fired = 1 }
             END { exit !fired }' "$BATS_TEST_TMPDIR/trace" ||
             { echo "the injection $injection never fired"; return 1; }
@@ -290,6 +294,7 @@ start_traced() { # INJECTIONS PROGRAM ARGUMENTS...
 
 # The same with the strace command that strace_with made, and options added.
 start_strace_command() { # PROGRAM ARGUMENTS...
+    rm -f "$BATS_TEST_TMPDIR/trace"  # no hold of a run before is taken for this one's
     timeout 60 "${strace_command[@]}" -- "$@" \
         </dev/null >/dev/null 2>"$BATS_TEST_TMPDIR/traced.err" &
     traced=$!
@@ -306,30 +311,28 @@ run_traced() { # INJECTIONS PROGRAM ARGUMENTS...
 
 end_traced() {
     status=0
+    if [ -n "${held:-}" ]; then kill -CONT "$held"; held=; fi
     wait "$traced" || status=$?
     stderr=$(cat "$BATS_TEST_TMPDIR/traced.err")
     injections_fired
 }
 
-# Waits until the traced program is in the system call NAME, as one that
-# strace holds on entry (delay_enter) is for as long as it holds it. One
-# that strace also makes fail (error=) is "failing": the kernel never sees it.
-wait_for_system_call() { # NAME
-    local numbers=-1 tracer program
-    if [ "$1" != failing ]; then
-        numbers=$(system_call_numbers "$(call_names "$(system_call_here "$1")")")
-        [ -n "$numbers" ] || { echo "no system call $1 here"; return 1; }
-    fi
-    for _ in $(seq 200); do
-        for tracer in $(pgrep -P "$traced"); do
-            for program in $(pgrep -P "$tracer"); do
-                grep -qxF -e "$(cut -d ' ' -f 1 "/proc/$program/syscall" 2>/dev/null)" <<<"$numbers" &&
-                    return 0
-            done
-        done
+# Waits until the traced program is held: stopped, by an injection
+# CALL:signal=SIGSTOP, just after the call CALL (which the kernel has made,
+# unless the injection also makes it fail), and before its next. It stays
+# there, whatever the time the test takes, until end_traced lets it go on.
+# Its process id in $held.
+wait_until_held() {
+    for _ in $(seq 400); do
+        if [ -f "$BATS_TEST_TMPDIR/trace" ]; then
+            held=$(sed -n 's/^\([0-9]*\) *--- stopped by SIGSTOP ---$/\1/p' "$BATS_TEST_TMPDIR/trace")
+            [ -z "$held" ] || return 0
+        fi
+        kill -0 "$traced" 2>/dev/null || break
         sleep 0.05
     done
-    echo "the program never reached $1"
+    echo "the program was never held; its trace ends:"
+    tail -n 3 "$BATS_TEST_TMPDIR/trace"
     return 1
 }
 
@@ -361,10 +364,10 @@ expect_swapped_fifo_unopened() { # STORE READ
                 expected=65
             fi
             waiting=$partner
-            # held after the look, asking for the file system, until the
-            # name is the FIFO's
-            SETBYTE_CELL=$cell start_traced fstatfs:delay_enter=1000000 "${command[@]}"
-            wait_for_system_call fstatfs
+            # held after the look, once it has asked for the file system,
+            # until the name is the FIFO's
+            SETBYTE_CELL=$cell start_traced fstatfs:signal=SIGSTOP:when=1 "${command[@]}"
+            wait_until_held
             mv -f "$swaps/fifo" "$cell"
             end_traced
             still_waiting "$waiting" || { echo "$folder: the waiting $side was let through"; return 1; }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bats
 # The cell when something goes wrong at the worst moment: its name swapped
 # between the look and the open, a store that fails or is killed half-way,
-# another run that makes the cell meanwhile. strace holds a system call of
-# the program for as long as the test needs, or makes it fail, or kills the
-# program there.
+# another run that makes the cell meanwhile. strace holds the program after
+# a system call for as long as the test needs, or makes a call fail, or
+# kills the program there.
 
 load ../lib/helpers
 
@@ -49,8 +49,8 @@ names_in_folder() {
         mkfifo -m 666 "$dir/fifo"
         chown "$OTHER_UID" "$dir/fifo"
         start_partner sh -c "$waiting" "$dir/fifo" "$BATS_TEST_TMPDIR/got"
-        start_traced fstatfs:delay_enter=1000000 "$program" 42
-        wait_for_system_call fstatfs
+        start_traced fstatfs:signal=SIGSTOP:when=1 "$program" 42
+        wait_until_held
         rm "$SETBYTE_CELL"
         mv "$dir/fifo" "$SETBYTE_CELL"
         end_traced
@@ -67,36 +67,42 @@ CASES
 }
 
 @test "a cell that changes between the look and the open is refused, and nothing is written" {
-    # how the cell changes | the reason given
-    while IFS='|' read -r change reason; do
+    # how the cell changes | the reasons that may be given (a folder made in
+    # the file's place may get its inode number, and pass for the file looked at)
+    while IFS='|' read -r change reasons; do
         for program in setbyte getbyte; do
             printf A > "$SETBYTE_CELL"
             printf P > "$dir/victim"
             chmod 600 "$SETBYTE_CELL" "$dir/victim"
             expected=1 path=$SETBYTE
             [ "$program" = setbyte ] || expected=255 path=$GETBYTE
-            # held after the look, asking for the folder's file system
-            start_traced fstatfs:delay_enter=1000000 "$path" 42
-            wait_for_system_call fstatfs
+            # held after the look, once it has asked for the folder's file system
+            start_traced fstatfs:signal=SIGSTOP:when=1 "$path" 42
+            wait_until_held
             eval "$change"
             end_traced
             [ "$status" -eq "$expected" ] || { echo "$change: $program ended with $status"; return 1; }
-            [ "$stderr" = "$program: value cell $SETBYTE_CELL: $reason" ] ||
-                { echo "$change: $stderr"; return 1; }
-            [ "$(cat "$dir"/* | tr -d AP)" = "" ] || { echo "$change: a file was written"; return 1; }
-            rm -f "$dir"/*
+            reason=${stderr#"$program: value cell $SETBYTE_CELL: "}
+            if [ "$reason" = "$stderr" ] || [[ "|$reasons|" != *"|$reason|"* ]]; then
+                echo "$change: $stderr"
+                return 1
+            fi
+            [ "$(cat "$dir"/* 2>/dev/null | tr -d AP)" = "" ] || { echo "$change: a file was written"; return 1; }
+            rm -rf "${dir:?}"/*
         done
     done <<'CASES'
 mv -f "$dir/victim" "$SETBYTE_CELL"|was replaced by another file as it was opened
 ln -f "$SETBYTE_CELL" "$dir/victim"|has more than one link
 chmod 666 "$SETBYTE_CELL"|is writable by group or others
+ln -sf "$dir/victim" "$SETBYTE_CELL"|is a symbolic link
+rm "$SETBYTE_CELL"; mkdir "$SETBYTE_CELL"|is not a regular file|was replaced by another file as it was opened
 CASES
 }
 
 @test "a first store that fails removes nothing of another run's store" {
     # The first store's write waits, then fails; another store runs meanwhile.
-    start_traced pwrite64:delay_enter=1000000:error=EFBIG "$SETBYTE" 42
-    wait_for_system_call failing
+    start_traced pwrite64:error=EFBIG:signal=SIGSTOP:when=1 "$SETBYTE" 42
+    wait_until_held
     "$SETBYTE" 9
     end_traced
     [ "$status" -eq 1 ]
@@ -175,10 +181,10 @@ CASES
 }
 
 @test "a first store that finds the cell made meanwhile stores into that cell, not over it" {
-    # how the new cell is made | what holds it before it is named, and where
-    while IFS='|' read -r way injections held; do
+    # how the new cell is made | what holds it before it is named
+    while IFS='|' read -r way injections; do
         start_traced "$injections" "$SETBYTE" 42
-        wait_for_system_call "$held"
+        wait_until_held
         "$SETBYTE" 9
         made=$(stat -c %i "$SETBYTE_CELL")
         end_traced
@@ -188,8 +194,8 @@ CASES
         [ "$(names_in_folder)" = "cell " ] || { echo "$way left: $(names_in_folder)"; return 1; }
         rm "$SETBYTE_CELL"
     done <<'CASES'
-an unnamed file|linkat:delay_enter=1000000|linkat
-a file made under the name|openat:delay_enter=1000000:error=EOPNOTSUPP:when=2|failing
+an unnamed file|pwrite64:signal=SIGSTOP:when=1
+a file made under the name|openat:error=EOPNOTSUPP:when=2:signal=SIGSTOP
 CASES
 }
 
@@ -198,8 +204,8 @@ CASES
     # reader waiting at it is put under the name
     mkfifo -m 600 "$dir/fifo"
     start_partner cat "$dir/fifo"
-    start_traced openat:delay_enter=1000000:error=EOPNOTSUPP:when=2 "$SETBYTE" 42
-    wait_for_system_call failing
+    start_traced openat:error=EOPNOTSUPP:when=2:signal=SIGSTOP "$SETBYTE" 42
+    wait_until_held
     mv "$dir/fifo" "$SETBYTE_CELL"
     end_traced
     still_waiting "$partner" || { echo "the waiting reader was let through"; return 1; }
@@ -263,18 +269,17 @@ CASES
     export SETBYTE_CELL=$one/cell
     # In a mount namespace of the run's own, two new tmpfs, whose first
     # files have one inode number.
-    strace_with fstatfs:delay_enter=1000000
+    strace_with fstatfs:signal=SIGSTOP:when=1
     strace_command=(unshare --mount --propagation private sh -c '
         one=$1 two=$2; shift 2
         mount -t tmpfs -o mode=755 none "$one" && mount -t tmpfs none "$two" || exit 97
         printf A > "$one/cell" && printf B > "$two/other" && chmod 600 "$one/cell" "$two/other"
         [ "$(stat -c %i "$one/cell")" = "$(stat -c %i "$two/other")" ] || exit 98
         exec "$@"' sh "$one" "$two" "${strace_command[@]}")
-    # held after the look, asking for the folder's file system
+    # held after the look, once it has asked for the folder's file system
     start_strace_command "$SETBYTE" 42
-    wait_for_system_call fstatfs || { end_traced; [ "$status" -lt 97 ] || skip "no two tmpfs with one inode number here"; return 1; }
-    # (timeout, then the namespace's strace, then the program)
-    nsenter -t "$(pgrep -P "$(pgrep -P "$traced")")" -m mount --bind "$two/other" "$one/cell"
+    wait_until_held || { end_traced; [ "$status" -lt 97 ] || skip "no two tmpfs with one inode number here"; return 1; }
+    nsenter -t "$held" -m -r mount --bind "$two/other" "$one/cell"  # its root too: a chroot's
     end_traced
     [ "$status" -eq 1 ]
     [ "$stderr" = "setbyte: value cell $SETBYTE_CELL: was replaced by another file as it was opened" ]

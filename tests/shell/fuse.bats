@@ -23,6 +23,7 @@ mount_fuse() {
 # bindfs in the foreground is the namespace's only process: ending it
 # (end_partners, in teardown) unmounts and ends the namespace.
 mount_bindfs() { # OPTIONS...
+    # shellcheck disable=SC2015 # a bindfs already gone is no failure
     if [ -n "${fuse:-}" ]; then kill "$fuse" && wait "$fuse" || true; fi
     unshare --mount --propagation private bindfs -f "$@" "$backing" "$dir" \
         </dev/null >/dev/null 2>&1 &
@@ -123,12 +124,13 @@ CASES
 
 @test "on FUSE, in a folder open to all, a store whose new cell is swapped for another's file ends with 1" {
     chmod 777 "$backing"
-    # held at the new cell's byte, while another user of the mount puts a
-    # file of theirs under the name of whatever the store has made
-    strace_with pwrite64:delay_enter=1000000
+    # held once it has written the new cell's byte, before it looks at the
+    # name again, while another user of the mount puts a file of theirs
+    # under the name of whatever the store has made
+    strace_with pwrite64:signal=SIGSTOP:when=1
     strace_command=(nsenter -t "$fuse" -m -r -w"$PWD" "${strace_command[@]}")
     start_strace_command "$SETBYTE" 42
-    wait_for_system_call pwrite64
+    wait_until_held
     made=$(ls -A "$backing")
     on_fuse sh -c 'mv "$0/$1" "$0/taken" && printf A > "$0/$1" && chown "$2" "$0/$1"' \
         "$dir" "$made" "$OTHER_UID"

@@ -162,6 +162,7 @@ CASES
 
 @test "with standard input, output or error closed, no message of the programs reaches a file" {
     load ../lib/closed_descriptors
+    # shellcheck disable=SC2034 # read by closed_descriptors.bash
     CLOSED_RUNNER=(env PATH="$(dirname "$SETBYTE"):$PATH" sh -c)
     check_closed_descriptors
 }

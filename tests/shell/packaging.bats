@@ -83,13 +83,13 @@ MAN_PAGES=("$BUILD_DIR/release/man/setbyte.1" "$BUILD_DIR/release/man/getbyte.1"
 
 @test "an install from the same build tree into another prefix, while this one runs, leaves this one's man pages alone" {
     first="$BATS_TEST_TMPDIR/first" second="$BATS_TEST_TMPDIR/second"
-    # The first install is held for 3 s once its pages are made, before it
-    # puts the first in place; the second runs whole in that time.
+    # The first install is held once its pages are made, as it puts the
+    # first in place; the second runs whole meanwhile.
     command -v strace >/dev/null || skip "needs strace (Debian: strace)"
-    strace_with "unlink:delay_enter=3000000:when=1"
+    strace_with "unlink:signal=SIGSTOP:when=1"
     strace_command+=(-e "trace=$(system_call_here unlink)" -P "$first/share/man/man1/setbyte.1.gz")
     start_strace_command cmake --install "$BUILD_DIR" --prefix "$first"
-    wait_for_system_call unlink
+    wait_until_held
     cmake --install "$BUILD_DIR" --prefix "$second" >/dev/null
     end_traced
     [ "$status" -eq 0 ] || { echo "$stderr"; return 1; }

@@ -139,6 +139,7 @@ load ../lib/helpers
                 exec "$@"' "$dev" "$tmp" setpriv --reuid="$uid" --regid="$uid" --clear-groups \
             sh -c '"$0" 78 2>&1; echo "setbyte $?"; "$1" 2>&1; echo "getbyte $?"' "$SETBYTE" "$GETBYTE"
         [ "$(tr '\n' ';' <<<"$output")" = "$expected;" ] || { echo "$dev: $output"; return 1; }
+        # shellcheck disable=SC2045 # the test's own files, whose names are plain
         held=$(cd "$tmp" && for file in $(ls -A); do echo "$file $(byte_in "$file")"; done)
         [ "$held" = "$left" ] || { echo "$dev: /tmp holds '$held'"; return 1; }
     done

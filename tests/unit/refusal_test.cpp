@@ -87,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // bytes are single ones.
                     EscapeCase{"\xe0\x80\x9b \xed\xa0\x80 \xe2\x80",
                                "\xe0\\x80\\x9B \xed\xa0\\x80 \xe2\\x80"},
+                    // The last code point (U+10FFFF) under an F4 lead byte,
+                    // then an F4 sequence beyond it, whose bytes are single.
+                    EscapeCase{"\xf4\x8f\xbf\xbf \xf4\x90\x80\x80",
+                               "\xf4\x8f\xbf\xbf \xf4\\x90\\x80\\x80"},
                     // The line and paragraph separators, then bidirectional
                     // embeddings, overrides and isolates, at both ends of each
                     // range; their neighbours stay.

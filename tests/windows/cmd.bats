@@ -138,11 +138,18 @@ expect_cells_refused() {
 }
 
 @test "exit codes 0 to 255 all arrive exactly, by %ERRORLEVEL% and by IF ERRORLEVEL" {
+    # Each value in a cell of its own, made here, so that each exit code
+    # costs one start of a Windows program, getbyte's: a start under wine
+    # is what the sweep's time goes on. setbyte's own stores are the other
+    # cases'.
+    for value in $(seq 0 255); do
+        printf "\\$(printf %03o "$value")" > "cell-$value"
+    done
     run_batch <<'BATCH'
 for /L %%v in (0,1,255) do call :check %%v
 goto :end
 :check
-setbyte %1
+set SETBYTE_CELL=%CD%\cell-%1
 getbyte
 >>out.txt echo %ERRORLEVEL%
 rem Neither echo nor set /a changes ERRORLEVEL.
@@ -318,7 +325,7 @@ BATCH
         # nothing of the programs: cmd's line for it is left out here, and
         # its 9009 from the reads below.
         messages=$(cat store-*.txt messages-* 2>/dev/null | tr -d '\r' |
-            grep -v "^Can't recognize '[sg]etbyte ' as an internal or external command" || true)
+            grep -Ev "^Can't recognize '[sg]etbyte( [0-9]+)? ' as an internal or external command" || true)
         [ -z "$messages" ] || { echo "$messages"; return 1; }
         for job in 1 2 3; do
             reads=$(tr -d '\r' < reads-$job.txt | grep -vx 9009 | tr '\n' ' ')

@@ -185,11 +185,12 @@ expect_builtins_refuse() {
     run --separate-stderr in_zsh '
         coproc :; wait $!
         setbyte 99999 2>&p; print "broken pipe $?"
-        # A reader started before the limit, which it would inherit, as a
-        # job: zsh cannot wait for a process substitution, whose line might
-        # come after the test has read standard error.
-        mkfifo $1/errors; cat $1/errors >&2 & reader=$!
-        exec 5>$1/errors
+        # a reader started before the limit, which it would inherit: a job,
+        # so that zsh waits until all it copies is written
+        mkfifo $1/pipe
+        cat $1/pipe >&2 &
+        reader=$!
+        exec 5>$1/pipe
         file_size_limit=$(ulimit -S -f)
         ulimit -S -f 0
         SETBYTE_CELL=$1/new setbyte 5 2>&5; result=$?
@@ -303,6 +304,7 @@ zsh_module_dir() {
 
 @test "with standard input, output or error closed, no message of the builtins reaches a file" {
     load ../lib/closed_descriptors
+    # shellcheck disable=SC2034 # read by closed_descriptors.bash
     CLOSED_RUNNER=("${BUILTIN_SHELL[@]}")
     check_closed_descriptors
 }
