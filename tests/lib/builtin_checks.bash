@@ -223,3 +223,19 @@ check_cell_declared_in_function() { # PROGRAM_SEES
     [ "$output" = "$(printf 'local: 11 %s\ntypeset: 12\nglobal: 9' "$1")" ] || { echo "$output $stderr"; return 1; }
     [ "$(byte_in "$SHM/setbyte-$(id -u)")" = 12 ] || { ls -l "$SHM"; return 1; }
 }
+
+# With standard error a socket whose other end is closed, a message's write
+# fails, and the call ends with its own status: the shell is not ended by
+# the SIGPIPE that such a write raises. perl (Debian: perl-base, which every
+# system has) makes the socket.
+check_socket_error_output_survived() {
+    run --separate-stderr timeout 20 perl -MSocket -e '
+        socketpair(my $ours, my $theirs, AF_UNIX, SOCK_STREAM, PF_UNSPEC) or die "socketpair: $!\n";
+        close $theirs;
+        open(STDERR, ">&", $ours) or die "dup: $!\n";
+        exec @ARGV or die "exec: $!\n"' "${BUILTIN_SHELL[@]}" '
+        setbyte 99999; echo "report $?"
+        SETBYTE_CELL=$1/missing/cell setbyte 5; echo "refusal $?"'  "$BATS_TEST_TMPDIR"
+    [ "$status" -eq 0 ] || { echo "status $status: $output"; return 1; }
+    [ "$output" = "$(printf '%s\n' 'report 0' 'refusal 1')" ] || { echo "$output"; return 1; }
+}

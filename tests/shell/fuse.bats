@@ -122,6 +122,17 @@ CASES
     done
 }
 
+@test "on FUSE, in a folder open to all, a first store that nobody disturbs makes the cell, which is read and stored again" {
+    chmod 777 "$backing"
+    run --separate-stderr on_fuse "$SETBYTE" 42
+    [ "$status:$stderr" = 0: ] || { echo "status $status: $stderr"; return 1; }
+    [ "$(names_in_folder):$(byte_in "$backing/cell")" = "cell :42" ] ||
+        { echo "left: $(names_in_folder)"; return 1; }
+    on_fuse "$SETBYTE" 43
+    run on_fuse "$GETBYTE"
+    [ "$status" -eq 43 ]
+}
+
 @test "on FUSE, in a folder open to all, a store whose new cell is swapped for another's file ends with 1" {
     chmod 777 "$backing"
     # held once it has written the new cell's byte, before it looks at the

@@ -143,6 +143,7 @@ expect_cells_refused() {
     # is what the sweep's time goes on. setbyte's own stores are the other
     # cases'.
     for value in $(seq 0 255); do
+        # shellcheck disable=SC2059 # the format is the octal escape of the byte
         printf "\\$(printf %03o "$value")" > "cell-$value"
     done
     run_batch <<'BATCH'

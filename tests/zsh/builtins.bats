@@ -206,6 +206,10 @@ expect_builtins_refuse() {
     check_write_failures_survived
 }
 
+@test "with standard error a socket closed at its other end, a message fails the call, not the shell" {
+    check_socket_error_output_survived
+}
+
 @test "after 1,000 calls of every path the shell lives on with its descriptors, signals and memory" {
     run --separate-stderr in_zsh '
         dir=$1
