@@ -139,7 +139,8 @@ make_outside_folder() { # BASE
     made_outside+=("$outside")
 }
 
-# Fails, naming them, when the test left files in /tmp or /var/tmp.
+# Fails, naming them, when the test left in /tmp or /var/tmp what it named
+# from its prefix there.
 nothing_left_behind() {
     local left
     left=$(compgen -G "/tmp/$(outside_prefix).*"; compgen -G "/var/tmp/$(outside_prefix).*") || true
