@@ -1,8 +1,8 @@
-# What a release is made of: the man pages, the Debian package (built from
-# debian/ by dpkg-buildpackage), the DOS and Windows archives
-# (cmake/archives.cmake), and their checksums:
+# What a release is made of: the man pages, the source tarball and the
+# Debian packages on top of it (built from debian/ by dpkg-buildpackage),
+# the DOS and Windows archives (cmake/archives.cmake), and their checksums:
 #
-#   cmake --build build --target release   # the three files and SHA256SUMS
+#   cmake --build build --target release   # all of those, and SHA256SUMS
 
 # The newest entry of CHANGELOG.md is this release: it must carry the
 # project's version, and its date dates the man pages.

@@ -32,7 +32,7 @@ struct CellStatus {
 
     Kind kind;
     Refusal reason;
-    // For Refusal::system_error: errno on POSIX, the error code on Windows.
+    // For the two system errors: errno on POSIX, the error code on Windows.
     unsigned long system_error;
 
     static constexpr CellStatus done() { return {Kind::done, Refusal::none, 0}; }

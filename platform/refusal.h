@@ -17,9 +17,10 @@ struct CellName {
 };
 
 // Writes "PROGRAM: value cell NAME: REASON" as one line of standard error.
-// Control characters in NAME are shown escaped (\xNN), so that a name can
-// neither break the line nor send codes to a terminal; so is a backslash
-// before an x, so that no two names are shown alike. Returns `status`.
+// Control characters, line separators and bidirectional controls in NAME
+// are shown escaped (\xNN), so that a name can neither break the line, send
+// codes to a terminal nor reorder the text; so is a backslash before an x,
+// so that no two names are shown alike. Returns `status`.
 CellStatus tell_refusal(CellName cell, CellStatus status);
 
 // The longest message; a longer cell name is cut short, ending in "\x...",

@@ -139,7 +139,8 @@ make_outside_folder() { # BASE
     made_outside+=("$outside")
 }
 
-# Fails, naming them, when the test left files in /tmp or /var/tmp.
+# Fails, naming them, when the test left in /tmp or /var/tmp what it named
+# from its prefix there.
 nothing_left_behind() {
     local left
     left=$(compgen -G "/tmp/$(outside_prefix).*"; compgen -G "/var/tmp/$(outside_prefix).*") || true
@@ -262,9 +263,9 @@ strace_with() { # INJECTIONS [PROGRAM ARGUMENTS...]
 }
 
 # Fails unless every injection of the last strace_with left its mark in the
-# trace: a failure or a delay on a line of its call, a kill as the
-# program's end right after one. A row whose call the program never makes
-# here would otherwise pass, or fail, for another reason.
+# trace: a failure or a delay on a line of its call; a stop (SIGSTOP), or a
+# kill as the program's end, right after one. A row whose call the program
+# never makes here would otherwise pass, or fail, for another reason.
 injections_fired() {
     local injection mark
     for injection in "${injections[@]}"; do

@@ -100,7 +100,8 @@ CASES
 }
 
 @test "a first store that fails removes nothing of another run's store" {
-    # The first store's write waits, then fails; another store runs meanwhile.
+    # The first store's write fails and the store is held there; another
+    # store runs meanwhile.
     start_traced pwrite64:error=EFBIG:signal=SIGSTOP:when=1 "$SETBYTE" 42
     wait_until_held
     "$SETBYTE" 9
