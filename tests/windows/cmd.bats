@@ -14,7 +14,9 @@ setup_file() {
     unset DISPLAY SETBYTE_CELL
     mkdir -p "$WINEPREFIX"
     wineserver -p 3>&- </dev/null >/dev/null 2>&1
-    wineboot -i 3>&- </dev/null >/dev/null 2>&1
+    # A new prefix takes wine a while; one that never comes fails, not hangs.
+    timeout 300 wineboot -i 3>&- </dev/null >/dev/null 2>&1 ||
+        { echo "wineboot did not make the prefix ($?)"; return 1; }
 }
 
 teardown_file() {
