@@ -32,6 +32,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "cell_path.h"
 #include "cell_setting.h"
 #include "decimal.h"
 #include "platform.h"
@@ -141,7 +142,8 @@ private:
 class DescriptorPath {
 public:
     explicit DescriptorPath(int descriptor) {
-        platform::posix::put_decimal(stpcpy(path_, "/proc/self/fd/"), static_cast<unsigned long>(descriptor));
+        platform::posix::put_decimal(stpcpy(path_, "/proc/self/fd/"),
+                                     static_cast<unsigned long>(descriptor));
     }
     const char* get() const { return path_; }
 
@@ -173,33 +175,21 @@ CellStatus directory_failure(int error) {
                                                : system_failure(error);
 }
 
-// Opens the directory that holds `path` (O_PATH), the cell's name being the
-// last component, in pieces of whole components that fit a small buffer
-// (usually one piece); each resolves as in the whole path.
+// Opens the directory that holds `path` (O_PATH), piece by piece
+// (cell_path.h), the cell's name being the last component.
 CellStatus open_directory(const char* path, CellDirectory& directory) {
-    const char* const last_slash = strrchr(path, '/');
-    if (last_slash == nullptr) {
-        directory.name = path;
+    const char* const name = directory.name = platform::posix::cell_name_in(path);
+    if (name == path) {
         directory.held.reset(open(".", O_PATH | O_DIRECTORY));
         return directory.held.get() < 0 ? directory_failure(errno) : CellStatus::done();
     }
-    const char* const name = directory.name = last_slash + 1;
     directory.held.reset(AT_FDCWD);
     for (const char* rest = path; rest != name;) {
-        // The longest component, its slash and the closing NUL.
-        char piece[NAME_MAX + 2];
-        const char* cut = name;
-        if (static_cast<size_t>(name - rest) >= sizeof piece) {
-            cut = rest + sizeof piece - 1;
-            while (cut != rest && cut[-1] != '/') --cut;
-            if (cut == rest) return system_failure(ENAMETOOLONG);
-        }
-        memcpy(piece, rest, static_cast<size_t>(cut - rest));
-        piece[cut - rest] = '\0';
+        platform::posix::PathPiece piece;
+        rest = platform::posix::cut_path_piece(rest, name, piece);
+        if (rest == nullptr) return system_failure(ENAMETOOLONG);
         directory.held.reset(openat(directory.held.get(), piece, O_PATH | O_DIRECTORY));
         if (directory.held.get() < 0) return directory_failure(errno);
-        // A piece that starts with a slash would be opened as absolute.
-        for (rest = cut; *rest == '/';) ++rest;
     }
     return CellStatus::done();
 }
