@@ -206,20 +206,25 @@ expect_builtins_refuse() {
         # The signals as the kernel has them, not as bash remembers them.
         # Read by the shell itself: a child would see it blocking signals
         # around its fork and wait.
+        # /proc/$$/status is taken in one read (mapfile): read seeks back
+        # after each line, and the kernel then makes the file anew, whose
+        # lines may have moved meanwhile.
         state() {
-            local line descriptors=(/proc/$$/fd/*)
+            local line lines descriptors=(/proc/$$/fd/*)
             echo "descriptors ${descriptors[*]##*/}"
-            while read -r line; do
+            mapfile -t lines < /proc/$$/status
+            for line in "${lines[@]}"; do
                 case $line in SigIgn:* | SigCgt:* | SigBlk:*) echo "$line" ;; esac
-            done < /proc/$$/status
+            done
         }
         # The heap as the kernel has it, in kB, in $heap; read by the shell
         # itself, the same way each time, so that the read needs no more of it.
         heap() {
-            local line
-            while read -r line; do
+            local line lines
+            mapfile -t lines < /proc/$$/status
+            for line in "${lines[@]}"; do
                 case $line in VmData:*) heap=${line//[^0-9]/} ;; esac
-            done < /proc/$$/status
+            done
         }
         export SETBYTE_CELL=$dir/cell
         file_size_limit=$(ulimit -S -f)
