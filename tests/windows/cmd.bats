@@ -39,12 +39,17 @@ setup() {
 # the programs, so the batch is run again, at most twice.
 run_batch() {
     { echo '@echo off'; cat; echo '>>out.txt echo END'; } | sed 's/$/\r/' > test.bat
+    # A batch's stores change the folder: each try starts from it as it was.
+    local start="$BATS_TEST_TMPDIR.start"
+    cp -a . "$start"
     for attempt in 1 2 3; do
+        if [ "$attempt" -gt 1 ]; then find . -mindepth 1 -delete && cp -a "$start/." . || return 1; fi
         rm -f out.txt
         timeout 600 wine cmd /c test.bat 3>&- </dev/null >cmd-output.txt 2>&1 || true
         grep -q "Can't recognize" cmd-output.txt || break
         echo "# wine could not start a program (attempt $attempt): $(grep "Can't recognize" cmd-output.txt)" >&3
     done
+    rm -rf "$start"
     [ "$(tail -n 1 out.txt | tr -d '\r')" = END ] || { cat cmd-output.txt; return 1; }
 }
 
