@@ -18,13 +18,13 @@ REPORT="Error 6 at pgm-ctr: 356"
 pc() {
     local program=$1 report_line name
     shift
-    [ -f "$program" ] || program=$DOS_BUILD/$program.com
+    if [ ! -f "$program" ]; then program=$DOS_BUILD/$program.com; fi
     status=0
     output=$(timeout 10 "$PC8086" "$@" "$program") || status=$?
     mapfile -t lines <<<"$output"
     declare -gA report=()
     for report_line in "${lines[@]}"; do
-        [ -n "$report_line" ] || continue
+        if [ -z "$report_line" ]; then continue; fi
         name=${report_line%% *}
         report[$name]+=${report[$name]+$'\n'}${report_line#* }
     done
@@ -51,7 +51,7 @@ painted_screen() {
     screen=()
     for row in $(seq 0 24); do
         text=""
-        for given in "$@"; do [ "${given%%,*}" = "$row" ] && text=${given#*,}; done
+        for given in "$@"; do if [ "${given%%,*}" = "$row" ]; then text=${given#*,}; fi; done
         screen+=(--row "$row,1F,$text")
     done
 }
@@ -258,10 +258,10 @@ sweep() {
         if [ "${report[end]}" = 00h ]; then
             (( stored == 0 )) || return 1
             too_big=$(( too_big + 1 ))
-            [ "${report[output]}" = "Program too big" ] && [ "${report[cell]}" = "$cell 90" ]
+            [ "${report[output]}" = "Program too big" ] && [ "${report[cell]}" = "$cell 90" ]  # predicate
         else
             stored=$(( stored + 1 ))
-            [ "${report[end]}" = 4Ch ] && [ -z "${report[output]}" ] && [ "${report[cell]}" = "250 90" ]
+            [ "${report[end]}" = 4Ch ] && [ -z "${report[output]}" ] && [ "${report[cell]}" = "250 90" ]  # predicate
         fi
     }
     sweep setbyte 1 $(( $(needed_paragraphs setbyte) + 16 ))
@@ -277,7 +277,7 @@ sweep() {
     # where DOS put it, at the old top, until setbyte moves it; interrupts
     # that use 64 bytes of it there would overwrite the end of the longest
     # digit string, 250 after 123 zeros.
-    expect_run() { [ "${report[end]}" = 4Ch ] && [ -z "${report[output]}" ] && [ "${report[cell]}" = "250 90" ]; }
+    expect_run() { [ "${report[end]}" = 4Ch ] && [ -z "${report[output]}" ] && [ "${report[cell]}" = "250 90" ]; }  # predicate
     largest=$(( $(needed_paragraphs setbyte) + 16 ))
     sweep setbyte 1 "$largest" --largest "$largest" --interrupt-stack 64 --tail " $(printf '%0123d' 0)250"
     (( refused > 0 ))
@@ -290,7 +290,7 @@ sweep() {
     expect_run() {
         [ "${report[exit]}" = 0 ] || return 1
         case ${report[end]} in
-        00h) [ "${report[output]}" = "Program too big" ] && [ "${report[cell]}" = "$cell 90" ] ;;
+        00h) [ "${report[output]}" = "Program too big" ] && [ "${report[cell]}" = "$cell 90" ] ;;  # predicate
         4Ch) [ -z "${report[output]}" ] && [ "${report[cell]}" = "250 90" ] ;;
         *) return 1 ;;
         esac
